@@ -1,0 +1,1 @@
+// What runs when a process loads and unloads libostrel.so.

@@ -1,0 +1,47 @@
+// A file opened with sharing allowed, read and written at explicit offsets.
+#ifndef OSTREL_PLATFORM_FILE_H_
+#define OSTREL_PLATFORM_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ostrel::platform {
+
+class File {
+ public:
+  enum class Mode {
+    kRead,         // existing file, read only
+    kReadWrite,    // existing file, read and write
+    kOpenAlways,   // read and write, created when absent, never truncated
+    kCreateAlways  // read and write, created or truncated to 0
+  };
+
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool Open(const std::string& path, Mode mode);
+  bool is_open() const { return handle_ != -1; }
+  void Close();
+
+  // Reads up to n bytes at offset; the count read (short at end of file), or
+  // -1 on error.
+  int64_t ReadAt(uint64_t offset, void* buf, size_t n) const;
+  // Writes all n bytes at offset; false on any error or short write.
+  bool WriteAt(uint64_t offset, const void* buf, size_t n);
+  // Current length, or -1 on error.
+  int64_t Size() const;
+  bool Truncate(uint64_t length);
+  bool Sync();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+}  // namespace ostrel::platform
+
+#endif  // OSTREL_PLATFORM_FILE_H_
