@@ -1,0 +1,61 @@
+// The C functions that libostrel.so exports. Hosts bind by these names and
+// calling conventions. Results: 1 success, 0 failure, unless noted.
+#ifndef OSTREL_OSTREL_H_
+#define OSTREL_OSTREL_H_
+
+#include "ostrel/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Uploads today's unread ID-log records to the centre at host:port.
+OSTREL_EXPORT int OSTREL_STDCALL QelUp(char* centre_host, int centre_port);
+
+// Sends the check text to the centre: 2 it answered "OK...", 1 "Error...",
+// 0 no answer or any other.
+OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,
+                                                const char* check_text);
+
+// Opening handshake with the centre and its close marker.
+OSTREL_EXPORT int OSTREL_STDCALL QelHandShake(const char* centre_host, int centre_port);
+
+// Stores the cafe's machine counts for the machine report. Always 1.
+OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_clients,
+                                                     int online_machines);
+
+// Hands one 373-byte log-on or log-off record to the event pipeline. 1.
+OSTREL_EXPORT int OSTREL_STDCALL QelWriteNewLog(const void* record);
+
+// Sends one registration to the hardware-audit server; -4..4. `message`, when
+// not null, receives the matching text (at least 24 bytes).
+OSTREL_EXPORT int OSTREL_STDCALL QelSendRegInfoToHwAudit(const char* user_name,
+                                                         int certificate_type,
+                                                         const char* certificate_number,
+                                                         const char* card_number, int reserved,
+                                                         const char* company, int card_kind,
+                                                         const char* text8, char* message);
+
+// Records in the daily ID log `day_offset` days from today; -1 on failure.
+OSTREL_EXPORT int OSTREL_STDCALL GetQelIdLogCount(int day_offset);
+
+// Records of that log already uploaded; -1 on failure.
+OSTREL_EXPORT int OSTREL_STDCALL GetQelIdLogReadCount(int day_offset);
+
+// 1 when a TCP connection to host:port can be made, else 0; a message text in
+// `message` (at most `message_size` bytes) either way.
+OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port, char* message,
+                                                      int message_size);
+
+// "ip:port" of the download server into `buffer`.
+OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buffer_size);
+
+// Shows the hardware-audit server address dialog; its modal result. The only
+// export with the C calling convention.
+OSTREL_EXPORT int ShowSetAuditIP_idlog(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // OSTREL_OSTREL_H_
