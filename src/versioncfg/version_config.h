@@ -5,16 +5,11 @@
 #define OSTREL_VERSIONCFG_VERSION_CONFIG_H_
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
 #include "versioncfg/version_record.h"
 
 namespace ostrel {
-
-namespace platform {
-class NamedMutex;
-}
 
 inline constexpr char kVersionBlockName[] = "FileMap20080819";
 inline constexpr char kVersionMutexName[] = "vokt_versionfcfg_file";
@@ -49,15 +44,16 @@ class VersionConfig {
   // The path last loaded or saved.
   const char* path() const { return block_->path; }
 
-  // Loads the file at `path` (default path when null) into the block. On
-  // failure the block keeps what it held.
+  // Loads the file at `path` (default path when null) into the block; an
+  // older file is rewritten at once in the current form. On failure the
+  // block keeps what it held. Load and Save hold the mutex
+  // "vokt_versionfcfg_file" while they work.
   bool Load(const char* path = nullptr);
   // Seals the block's record into the file at `path`; when null, the path
   // last used, else the default path.
   bool Save(const char* path = nullptr);
 
  private:
-  std::unique_ptr<platform::NamedMutex> mutex_;
   VersionConfigBlock* block_;
 };
 
