@@ -6,6 +6,7 @@
 #define OSTREL_PLATFORM_NAMED_MUTEX_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ostrel::platform {
@@ -22,16 +23,22 @@ class NamedMutex {
   bool valid() const { return handle_ != -1; }
   const std::string& name() const { return name_; }
 
+  // As with a Windows mutex, the owning thread may lock again and must then
+  // unlock as often; other threads using the same object wait for it.
   // Waits without time-out.
   bool Lock();
-  // Waits at most `ms` milliseconds; false on time-out.
+  // Waits at most `ms` milliseconds (without limit when negative); false on
+  // time-out.
   bool LockFor(int64_t ms);
   bool TryLock();
   void Unlock();
 
  private:
+  struct Owner;
+
   std::string name_;
   intptr_t handle_ = -1;
+  std::unique_ptr<Owner> owner_;
 };
 
 // Holds a NamedMutex locked for as long as it lives.
