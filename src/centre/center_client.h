@@ -1,0 +1,75 @@
+// One connection to the city centre for one exchange: framed requests out,
+// framed replies in, each reply checked as its operation requires.
+#ifndef OSTREL_CENTRE_CENTER_CLIENT_H_
+#define OSTREL_CENTRE_CENTER_CLIENT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "centre/packet.h"
+#include "platform/socket.h"
+
+namespace ostrel {
+
+// Writes a message of the centre link to standard output at once.
+void PrintCentreMessage(const char* text);
+
+class CCenterClient {
+ public:
+  static constexpr int kConnectTimeoutMs = 10000;
+  static constexpr int kIoTimeoutMs = 15000;
+  // An oversized reply is read and dropped up to this size so that closing
+  // the connection ends it cleanly; a larger one is left unread.
+  static constexpr uint32_t kMaxDrainLength = 64 * 1024;
+
+  CCenterClient() = default;
+  virtual ~CCenterClient();
+  CCenterClient(const CCenterClient&) = delete;
+  CCenterClient& operator=(const CCenterClient&) = delete;
+
+  // 1 connected to host (dotted IPv4 or a name) within kConnectTimeoutMs; 0
+  // otherwise (an unresolvable name leaves kSocketErrorInvalidArgument).
+  int Connect(const char* host, int port);
+  // Always 1; harmless when closed.
+  int Close();
+  // `length` when all bytes went out (or arrived); 0 otherwise, also for 0.
+  int SendData(const void* data, int length);
+  int RecvData(void* buffer, int length);
+
+  // Requests: 1 when head and body were sent. An empty body cannot be sent:
+  // the head goes out, the result is 0.
+  int RqCheckVer(const char* text);
+  int RqHandShake();  // the bar ID of the address configuration; 0 when none
+  int RqHandShakeEnd();
+  int RqUpLog(const char* line);
+  int RqUpEnd();  // the end-of-upload marker
+  int RqSendMachineInfo(const void* data, int length);
+
+  // Replies. RcvCheckVer: 1 a text beginning "Error", 2 one beginning "OK",
+  // 0 anything else or nothing.
+  int RcvCheckVer();
+  int RcvHandShake();  // 1 for an empty reply
+  // 1 when a non-empty reply arrived; its text, cut to size - 1 bytes and
+  // terminated, in `out`.
+  int RcvUpResult(char* out, size_t size);
+  int RcvUpFinish();  // 1 for an empty reply with command kCmdUpFinish
+  int RcvSendMachineInfo();
+
+ private:
+  bool SendAll(const void* data, size_t length, bool more_follows);
+  int SendRequest(uint8_t command, const char* body, size_t length);
+  // Reads a reply's head into m_stPacket and returns its body length.
+  bool ReceiveHead(uint32_t* length);
+  // Reads the body behind the head. A body longer than the buffer holds is
+  // refused: drained when small enough, and false.
+  bool ReceiveBody(uint32_t length);
+  const PACKET_HEAD& head() const { return *reinterpret_cast<const PACKET_HEAD*>(m_stPacket); }
+  char* body() { return reinterpret_cast<char*>(m_stPacket) + sizeof(PACKET_HEAD); }
+
+  uint8_t m_stPacket[kPacketBufferSize] = {};
+  platform::SocketHandle m_socket = platform::kInvalidSocket;
+};
+
+}  // namespace ostrel
+
+#endif  // OSTREL_CENTRE_CENTER_CLIENT_H_

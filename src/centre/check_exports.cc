@@ -1,0 +1,80 @@
+// The exports that test the link to the centre without uploading anything.
+#include <algorithm>
+#include <cstring>
+
+#include "centre/center_client.h"
+#include "ostrel/ostrel.h"
+#include "platform/socket.h"
+#include "text/centre_texts.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int kPortCheckTimeoutMs = 2000;
+
+int VerifyBarId(const char* host, int port, const char* check_text) {
+  CCenterClient client;
+  if (!client.Connect(host, port)) {
+    PrintCentreMessage(text::kVerifyConnectFailed);
+    return 0;
+  }
+  if (!client.RqCheckVer(check_text)) {
+    client.Close();
+    PrintCentreMessage(text::kVerifyRqCheckVerFailed);
+    return 0;
+  }
+  int result = client.RcvCheckVer();
+  client.Close();
+  if (result == 0) PrintCentreMessage(text::kVerifyRcvCheckVerFailed);
+  return result;
+}
+
+// Writes at most `size` bytes of the text; the terminator only when it fits.
+void PutMessage(const char* message, char* out, int size) {
+  if (out == nullptr || size <= 0) return;
+  size_t n = std::min(std::strlen(message), static_cast<size_t>(size));
+  std::memcpy(out, message, n);
+  if (n < static_cast<size_t>(size)) out[n] = '\0';
+}
+
+int CheckPort(const char* host, int port, char* message, int message_size) {
+  uint32_t address = 0;
+  if (!platform::ResolveIpv4(host, &address)) {
+    platform::SetLastSocketError(platform::kSocketErrorInvalidArgument);
+    PutMessage(text::kPortCheckNoAddress, message, message_size);
+    return 0;
+  }
+  platform::SocketHandle socket = platform::OpenTcpSocket();
+  if (socket == platform::kInvalidSocket) {
+    PutMessage(text::kPortCheckNoSocket, message, message_size);
+    return 0;
+  }
+  bool connected =
+      port >= 0 && port <= 0xFFFF &&
+      platform::ConnectSocket(socket, address, static_cast<uint16_t>(port), kPortCheckTimeoutMs);
+  platform::CloseSocket(socket);
+  PutMessage(connected ? text::kPortCheckConnected : text::kPortCheckNoConnection, message,
+             message_size);
+  return connected ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace ostrel
+
+extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,
+                                                           const char* check_text) {
+  try {
+    return ostrel::VerifyBarId(centre_host, centre_port, check_text);
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port,
+                                                                 char* message, int message_size) {
+  try {
+    return ostrel::CheckPort(host, port, message, message_size);
+  } catch (...) {
+    return 0;
+  }
+}
