@@ -1,5 +1,6 @@
 #include "fakes/relay/relay_fakes.h"
 
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "platform/env.h"
 #include "text/relay_texts.h"
@@ -62,10 +61,13 @@ bool RunInChildWithLibrary(const std::string& module, const std::string& install
     ADD_FAILURE() << "mkdtemp failed";
     return false;
   }
-  if (!module.empty()) EXPECT_TRUE(InstallFakeModule(module, dir + "/" + installed_as));
+  if (!module.empty()) {
+    EXPECT_TRUE(InstallFakeModule(module, dir + "/" + installed_as));
+  }
 
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::string filter =
+      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
   setenv(kChildMarker, "1", 1);

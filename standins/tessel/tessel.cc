@@ -1,0 +1,143 @@
+// The online-user list is the file <system root>/tessel/online.dat: entries
+// back to back, each in a fixed slot that is rewritten in place under the
+// lock "tessel_online_list"; a slot whose card number is empty is free.
+#include "tessel/tessel.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/file.h"
+#include "platform/named_mutex.h"
+
+namespace {
+
+using ostrel::platform::File;
+using ostrel::platform::NamedMutex;
+using ostrel::platform::NamedMutexLock;
+
+template <size_t N>
+void CopyText(char (&field)[N], const char* text) {
+  std::memset(field, 0, N);
+  if (text != nullptr) std::strncpy(field, text, N - 1);
+}
+
+// Compares a text with a field the way it would be stored there.
+template <size_t N>
+bool SameText(const char (&field)[N], const char* text) {
+  char stored[N];
+  CopyText(stored, text);
+  return std::memcmp(stored, field, N) == 0;
+}
+
+// The list, read whole under the lock for one call.
+class OnlineList {
+ public:
+  explicit OnlineList(bool for_writing) : mutex_("tessel_online_list"), lock_(&mutex_) {
+    std::string dir = ostrel::platform::JoinPath(ostrel::platform::SystemRoot(), "tessel");
+    if (for_writing) ostrel::platform::CreateDirectories(dir);
+    std::string path = ostrel::platform::JoinPath(dir, "online.dat");
+    if (!lock_.held()) return;
+    if (!for_writing && !ostrel::platform::PathExists(path)) {
+      ok_ = true;  // nobody has logged on yet
+      return;
+    }
+    if (!file_.Open(path, for_writing ? File::Mode::kOpenAlways : File::Mode::kRead)) return;
+    int64_t size = file_.Size();
+    if (size < 0) return;
+    entries_.resize(static_cast<size_t>(size) / sizeof(ONLINE_USER_ENTRY));
+    size_t bytes = entries_.size() * sizeof(ONLINE_USER_ENTRY);
+    if (file_.ReadAt(0, entries_.data(), bytes) != static_cast<int64_t>(bytes)) return;
+    ok_ = true;
+  }
+
+  // False when the list could not be locked, opened or read.
+  bool ok() const { return ok_; }
+  std::vector<ONLINE_USER_ENTRY>& entries() { return entries_; }
+
+  bool Store(size_t index, const ONLINE_USER_ENTRY& entry) {
+    return file_.WriteAt(index * sizeof(entry), &entry, sizeof(entry));
+  }
+
+ private:
+  NamedMutex mutex_;
+  NamedMutexLock lock_;
+  File file_;
+  std::vector<ONLINE_USER_ENTRY> entries_;
+  bool ok_ = false;
+};
+
+bool IsFree(const ONLINE_USER_ENTRY& entry) { return entry.card_number[0] == '\0'; }
+
+}  // namespace
+
+extern "C" {
+
+int tessel_register_user(const char* ip, const char* machine_name, const char* user_name,
+                         int cert_type, const char* cert_number, const char* card_number,
+                         int card_kind, const char* reg_text6, const char* reg_text2, int warning,
+                         long time_value) {
+  if (card_number == nullptr || card_number[0] == '\0') return 0;
+  ONLINE_USER_ENTRY entry{};
+  CopyText(entry.ip, ip);
+  CopyText(entry.machine_name, machine_name);
+  CopyText(entry.user_name, user_name);
+  entry.cert_type = cert_type;
+  CopyText(entry.cert_number, cert_number);
+  entry.logon_time = static_cast<int32_t>(time_value);
+  CopyText(entry.card_number, card_number);
+  entry.card_kind = static_cast<uint8_t>(card_kind);
+  CopyText(entry.reg_text6, reg_text6);
+  CopyText(entry.reg_text2, reg_text2);
+  entry.warning = warning != 0 ? 1 : 0;
+
+  OnlineList list(/*for_writing=*/true);
+  if (!list.ok()) return 0;
+  auto& entries = list.entries();
+  size_t slot = entries.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (SameText(entries[i].card_number, card_number)) {
+      slot = i;
+      break;
+    }
+    if (slot == entries.size() && IsFree(entries[i])) slot = i;
+  }
+  return list.Store(slot, entry) ? 1 : 0;
+}
+
+const ONLINE_USER_ENTRY* tessel_find_user(const char* card_number) {
+  thread_local ONLINE_USER_ENTRY found;
+  if (card_number == nullptr || card_number[0] == '\0') return nullptr;
+  OnlineList list(/*for_writing=*/false);
+  if (!list.ok()) return nullptr;
+  for (const auto& entry : list.entries()) {
+    if (!IsFree(entry) && SameText(entry.card_number, card_number)) {
+      found = entry;
+      return &found;
+    }
+  }
+  return nullptr;
+}
+
+int tessel_machine_state(const char* ip, const char* /*machine_name*/, long /*time_value*/) {
+  if (ip == nullptr || ip[0] == '\0') return 0;
+  OnlineList list(/*for_writing=*/true);
+  if (!list.ok()) return 0;
+  const ONLINE_USER_ENTRY free_slot{};
+  auto& entries = list.entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!IsFree(entries[i]) && SameText(entries[i].ip, ip) && !list.Store(i, free_slot)) return 0;
+  }
+  return 1;
+}
+
+int tessel_online_count() {
+  OnlineList list(/*for_writing=*/false);
+  if (!list.ok()) return -1;
+  int count = 0;
+  for (const auto& entry : list.entries()) count += IsFree(entry) ? 0 : 1;
+  return count;
+}
+
+}  // extern "C"
