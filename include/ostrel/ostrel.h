@@ -54,6 +54,11 @@ OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buf
 // export with the C calling convention.
 OSTREL_EXPORT int ShowSetAuditIP_idlog(void);
 
+// 1 when the library's start-up refused (an uninitialised version
+// configuration), else 0. A library cannot refuse its own load here, so it
+// stays loaded but inert, and a host that must not run so asks this.
+OSTREL_EXPORT int OstrelLoadRefused(void);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -1,0 +1,75 @@
+#include "frame/worker_group.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+#include "frame/trace.h"
+
+namespace ostrel {
+
+namespace {
+
+// How long unloading waits before it says which wait it is in.
+constexpr auto kSlowStop = std::chrono::seconds(3);
+
+void NameThisThread(const std::string& name) {
+#if defined(__linux__)
+  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+#else
+  (void)name;
+#endif
+}
+
+}  // namespace
+
+bool WorkerGroup::Start(const std::string& name, WorkerBody body) {
+  std::lock_guard<std::mutex> lock(mu_);
+  ++running_;
+  try {
+    threads_.emplace_back([this, name, body = std::move(body)] { Run(name, body); });
+  } catch (const std::system_error& e) {
+    --running_;
+    QelTrace("worker %s not started: %s", name.c_str(), e.what());
+    return false;
+  }
+  return true;
+}
+
+void WorkerGroup::Run(const std::string& name, const WorkerBody& body) {
+  NameThisThread(name);
+  body(stop_);
+  std::lock_guard<std::mutex> lock(mu_);
+  if (--running_ == 0) all_done_.notify_all();
+}
+
+void WorkerGroup::StopAndJoin() {
+  stop_.Raise();
+  std::vector<std::thread> threads;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!all_done_.wait_for(lock, kSlowStop, [this] { return running_ == 0; })) {
+      QelTrace("unloading waits for %zu worker thread(s)", running_);
+    }
+    threads.swap(threads_);
+  }
+  for (std::thread& t : threads) {
+    // A worker that ends the process (exit) cannot wait for itself.
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();
+    } else {
+      t.join();
+    }
+  }
+}
+
+size_t WorkerGroup::running() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return running_;
+}
+
+}  // namespace ostrel

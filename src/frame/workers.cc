@@ -1,0 +1,18 @@
+// The table of the library's worker threads. Adding a worker is one line.
+#include "frame/application.h"
+#include "frame/sicent_relay.h"
+
+namespace ostrel {
+
+namespace {
+
+const WorkerEntry kWorkers[] = {
+    // Once per system, after those of every process.
+    {"sicent-relay", true, nullptr, RunSicentRelay},
+};
+
+}  // namespace
+
+std::span<const WorkerEntry> Workers() { return kWorkers; }
+
+}  // namespace ostrel
