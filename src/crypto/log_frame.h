@@ -11,6 +11,10 @@ namespace ostrel {
 
 inline constexpr size_t kFrameChecksumSize = 4;
 
+// The checksum as stored on disk: 4 bytes, least significant first.
+void StoreChecksum(uint32_t crc, uint8_t* out);
+uint32_t LoadChecksum(const uint8_t* in);
+
 // Writes length + 4 bytes to `frame`.
 void EncodeLogFrame(const void* record, size_t length, uint8_t* frame);
 // Decrypts `length` bytes of `frame` into `record` and checks them against

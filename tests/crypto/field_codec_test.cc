@@ -1,0 +1,81 @@
+#include "crypto/field_codec.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_site.h"
+#include "versioncfg/version_config.h"
+
+namespace ostrel {
+namespace {
+
+void SetFieldEncoding(uint32_t on) {
+  VersionConfig config;
+  config.mutable_record()->field_encoding = on;
+}
+
+TEST(FieldCodecTest, SwitchOffHandsBackTheSamePointer) {
+  testing::TempSite site;
+  SetFieldEncoding(0);
+  FieldCodec codec;
+  const char* text = "abc";
+  EXPECT_EQ(codec.Encode(text), text);
+  EXPECT_EQ(codec.Decode(text), text);
+}
+
+TEST(FieldCodecTest, EachByteBecomesItsUpperCaseHexDigits) {
+  testing::TempSite site;
+  SetFieldEncoding(1);
+  FieldCodec codec;
+  struct Case {
+    const char* plain;
+    const char* encoded;
+  };
+  // Longer texts too: a whole 8-byte text would be one DES group if the codec
+  // encoded the text at once instead of byte by byte.
+  const Case cases[] = {
+      {"abc", "616263"},
+      {"1", "31"},
+      {"", ""},
+      {"0000000123", "30303030303030313233"},
+      {"\xD5\xC5\xC8\xFD", "D5C5C8FD"},  // 张三 in GBK
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(codec.Encode(c.plain), c.encoded) << c.plain;
+    EXPECT_STREQ(codec.Decode(c.encoded), c.plain) << c.encoded;
+  }
+  EXPECT_STREQ(codec.Decode("d5c5"), "\xD5\xC5") << "lower-case digits decode alike";
+  EXPECT_STREQ(codec.Decode("61626"), "ab") << "a trailing odd digit is dropped";
+}
+
+TEST(FieldCodecTest, ResultsLastUntilTheRingComesRound) {
+  testing::TempSite site;
+  SetFieldEncoding(1);
+  FieldCodec codec;
+  std::vector<const char*> results;
+  for (size_t i = 0; i < FieldCodec::kRingSize; ++i) {
+    results.push_back(codec.Encode(std::to_string(i % 10).c_str()));
+  }
+  // Under the address sanitizer a slot freed too early would be caught here.
+  for (size_t i = 0; i < results.size(); ++i) {
+    ASSERT_EQ(results[i], "3" + std::to_string(i % 10)) << i;
+  }
+  // The next result takes the oldest one's slot, even when given it as input.
+  EXPECT_STREQ(codec.Decode(results[0]), "0");
+}
+
+TEST(FieldCodecTest, SwitchIsReadAtEveryCall) {
+  testing::TempSite site;
+  FieldCodec codec;
+  SetFieldEncoding(0);
+  const char* text = "7";
+  EXPECT_EQ(codec.Encode(text), text);
+  SetFieldEncoding(1);
+  EXPECT_STREQ(codec.Encode(text), "37");
+}
+
+}  // namespace
+}  // namespace ostrel
