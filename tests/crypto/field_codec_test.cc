@@ -1,10 +1,10 @@
 #include "crypto/field_codec.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/temp_site.h"
 #include "versioncfg/version_config.h"

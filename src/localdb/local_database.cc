@@ -1,0 +1,77 @@
+#include "localdb/local_database.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frame/host_utils.h"
+#include "platform/env.h"
+#include "platform/registry.h"
+#include "text/localdb_texts.h"
+
+namespace ostrel {
+
+namespace {
+
+// A value that does not fit the 260 bytes the registry read offers is no
+// value.
+std::string RegistryDirectory() {
+  std::string dir;
+  platform::RegistryKey key;
+  if (!key.Open(platform::RegistryHive::kLocalMachine, platform::kProductKey) ||
+      !key.GetString(text::kDbPathValue, &dir) || dir.size() >= kMaxPath) {
+    return {};
+  }
+  return dir;
+}
+
+}  // namespace
+
+std::string FormatText(const char* format, const char* arg1, const char* arg2) {
+  int n = std::snprintf(nullptr, 0, format, arg1, arg2);
+  if (n < 0) return {};
+  std::string out(static_cast<size_t>(n), '\0');
+  std::snprintf(out.data(), out.size() + 1, format, arg1, arg2);
+  return out;
+}
+
+void CopyToSlot(const char* text, char* slot, size_t size) {
+  if (size == 0) return;
+  size_t length = std::strlen(text), n = 0;
+  while (n < length) {
+    unsigned char c = static_cast<unsigned char>(text[n]);
+    size_t step = (c >= 0x81 && c <= 0xFE && n + 1 < length) ? 2 : 1;
+    if (n + step > size - 1) break;
+    n += step;
+  }
+  std::memcpy(slot, text, n);
+  slot[n] = '\0';
+}
+
+int LocalDatabase::OpenIn(const std::string& directory) {
+  return connection_.Open(FormatText(connection_format_, directory.c_str())) ? 1 : 0;
+}
+
+int LocalDatabase::OpenDefault() {
+  char dir[kMaxPath];
+  GetHostDirectory(dir);
+  return OpenIn(dir);
+}
+
+// With no directory the file name would stand at the root of the current
+// drive, whose stand-in is the system root.
+int LocalDatabase::OpenFromRegistry() {
+  std::string dir = RegistryDirectory();
+  return OpenIn(dir.empty() ? platform::SystemRoot() : dir);
+}
+
+int LocalDatabase::Close() {
+  connection_.Close();
+  return 1;
+}
+
+bool LocalDatabase::FindFirst(const char* query_format, const char* arg1, const char* arg2,
+                              MdbRecordset* rows) {
+  return connection_.Execute(FormatText(query_format, arg1, arg2), rows) && !rows->eof();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,53 @@
+// What the card and the barcode database wrappers share: where the file is
+// looked for, opening it, and the formatted queries.
+#ifndef OSTREL_LOCALDB_LOCAL_DATABASE_H_
+#define OSTREL_LOCALDB_LOCAL_DATABASE_H_
+
+#include <cstddef>
+#include <string>
+
+#include "localdb/mdb_connection.h"
+
+namespace ostrel {
+
+class LocalDatabase {
+ public:
+  LocalDatabase(const LocalDatabase&) = delete;
+  LocalDatabase& operator=(const LocalDatabase&) = delete;
+
+  // Opens the file in the host directory. 1 when open, 0 on failure.
+  int OpenDefault();
+  // Opens the file in the directory named by "DBPath" of the product key
+  // (the system root when the value cannot be read). 1 or 0.
+  int OpenFromRegistry();
+  // 1 (closing cannot fail here).
+  int Close();
+  bool is_open() const { return connection_.is_open(); }
+
+ protected:
+  // `connection_format` is a connection string with "%s" for the directory.
+  explicit LocalDatabase(const char* connection_format) : connection_format_(connection_format) {}
+  ~LocalDatabase() = default;
+
+  // Runs `query_format` with its "%s" (one or two) filled in; false when the
+  // query fails or finds no row.
+  bool FindFirst(const char* query_format, const char* arg1, const char* arg2, MdbRecordset* rows);
+
+  MdbConnection connection_;
+
+ private:
+  int OpenIn(const std::string& directory);
+
+  const char* connection_format_;
+};
+
+// printf into a string.
+std::string FormatText(const char* format, const char* arg1, const char* arg2 = "");
+
+// Copies `text` into a slot of `size` bytes: at most size - 1 bytes, never
+// half a GBK character, then a terminator. Bytes after it stay as they were.
+void CopyToSlot(const char* text, char* slot, size_t size);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_LOCALDB_LOCAL_DATABASE_H_

@@ -1,0 +1,191 @@
+#include "localdb/mdb_connection.h"
+
+// mdbtools.h includes glib.h inside extern "C", which C++ cannot take; glib
+// must come first.
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "localdb/connection_string.h"
+#include "localdb/jet_header.h"
+#include "localdb/mdb_query.h"
+#include "platform/encoding.h"
+#include "platform/file.h"
+
+namespace ostrel {
+
+namespace {
+
+// Jet compares names, and text in the = of a filter, without regard to the
+// case of ASCII letters.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i])) return false;
+  }
+  return true;
+}
+
+struct TableDeleter {
+  void operator()(MdbTableDef* table) const { mdb_free_tabledef(table); }
+};
+using TablePtr = std::unique_ptr<MdbTableDef, TableDeleter>;
+
+MdbColumn* Column(MdbTableDef* table, unsigned i) {
+  return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+}
+
+// Long values come through libmdb's binding as raw headers, not as text; they
+// are never read here.
+bool IsReadable(const MdbColumn* column) {
+  return column->col_type != MDB_OLE && column->col_type != MDB_BINARY &&
+         column->col_type != MDB_COMPLEX;
+}
+
+// Text of a number, as libmdb renders it, as an integer; doubles are rounded
+// half to even, as a variant conversion does.
+bool ParseInteger(const std::string& text, int64_t* value) {
+  if (text.empty()) {
+    *value = 0;
+    return true;
+  }
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(begin, &end, 10);
+  if (end != begin && *end == '\0' && errno == 0) {
+    *value = n;
+    return true;
+  }
+  double d = std::strtod(begin, &end);
+  if (end == begin || *end != '\0' || !std::isfinite(d) || std::fabs(d) >= 9.2e18) return false;
+  *value = static_cast<int64_t>(std::nearbyint(d));
+  return true;
+}
+
+}  // namespace
+
+const MdbRecordset::Field* MdbRecordset::Find(std::string_view column) const {
+  std::string name = platform::GbkToUtf8(column);
+  for (const Field& f : fields_) {
+    if (SameText(f.name, name)) return &f;
+  }
+  return nullptr;
+}
+
+bool MdbRecordset::GetText(std::string_view column, std::string* gbk) const {
+  const Field* f = Find(column);
+  if (f == nullptr) return false;
+  *gbk = platform::Utf8ToGbk(f->utf8);
+  return true;
+}
+
+bool MdbRecordset::GetInteger(std::string_view column, int64_t* value) const {
+  const Field* f = Find(column);
+  return f != nullptr && ParseInteger(f->utf8, value);
+}
+
+bool MdbConnection::Open(std::string_view connection_string) {
+  Close();
+  ConnectionString cs;
+  if (!ParseConnectionString(connection_string, &cs) || !SameText(cs.provider, kJet4Provider) ||
+      cs.data_source.empty()) {
+    return false;
+  }
+  // libmdb neither checks the password nor takes kindly to files that are not
+  // whole pages, so the header is vetted first.
+  {
+    platform::File file;
+    if (!file.Open(cs.data_source, platform::File::Mode::kRead)) return false;
+    int64_t size = file.Size();
+    if (size < static_cast<int64_t>(kJetPageSize) || size % kJetPageSize != 0) return false;
+    uint8_t page[kJetPageSize];
+    JetHeader header;
+    if (file.ReadAt(0, page, sizeof page) != static_cast<int64_t>(sizeof page) ||
+        !ParseJetHeader(page, sizeof page, &header) || !JetPasswordMatches(header, cs.password)) {
+      return false;
+    }
+  }
+  MdbHandle* mdb = mdb_open(cs.data_source.c_str(), MDB_NOFLAGS);
+  if (mdb != nullptr && mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
+    mdb_close(mdb);
+    mdb = nullptr;
+  }
+  handle_ = mdb;
+  return mdb != nullptr;
+}
+
+void MdbConnection::Close() {
+  if (handle_ != nullptr) mdb_close(static_cast<MdbHandle*>(handle_));
+  handle_ = nullptr;
+}
+
+bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result) {
+  result->Close();
+  MdbQuery query;
+  auto* mdb = static_cast<MdbHandle*>(handle_);
+  if (mdb == nullptr || !ParseMdbQuery(command_text, &query)) return false;
+
+  std::string table_name = platform::GbkToUtf8(query.table);
+  MdbCatalogEntry* entry = nullptr;
+  for (unsigned i = 0; i < mdb->num_catalog && entry == nullptr; ++i) {
+    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (e->object_type == MDB_TABLE && SameText(e->object_name, table_name)) entry = e;
+  }
+  if (entry == nullptr) return false;
+  TablePtr table(mdb_read_table(entry));
+  if (!table || mdb_read_columns(table.get()) == nullptr) return false;
+  const unsigned columns = table->num_cols;
+
+  // Only the filter's column is bound while scanning; the other columns are
+  // rendered for the row that matches.
+  std::vector<std::vector<char>> values(columns);
+  int filter = -1;
+  std::string wanted;
+  if (query.has_filter) {
+    std::string name = platform::GbkToUtf8(query.column);
+    for (unsigned i = 0; i < columns && filter < 0; ++i) {
+      if (SameText(Column(table.get(), i)->name, name)) filter = static_cast<int>(i);
+    }
+    if (filter < 0 || !IsReadable(Column(table.get(), filter))) return false;
+    values[filter].assign(mdb->bind_size, '\0');
+    mdb_bind_column(table.get(), filter + 1, values[filter].data(), nullptr);
+    wanted = platform::GbkToUtf8(query.value);
+  }
+  // A value that is no GBK cannot equal a stored text.
+  bool can_match = !query.has_filter || platform::IsValidGbk(query.value);
+  int64_t count = 0;
+  mdb_rewind_table(table.get());
+  while (can_match && mdb_fetch_row(table.get())) {
+    if (filter >= 0 && !SameText(values[filter].data(), wanted)) continue;
+    if (query.count) {
+      ++count;
+      continue;
+    }
+    for (unsigned i = 0; i < columns; ++i) {
+      if (values[i].empty() && IsReadable(Column(table.get(), i))) {
+        values[i].assign(mdb->bind_size, '\0');
+        mdb_bind_column(table.get(), i + 1, values[i].data(), nullptr);
+      }
+    }
+    mdb_read_row(table.get(), table->cur_row - 1);
+    for (unsigned i = 0; i < columns; ++i) {
+      const std::vector<char>& v = values[i];
+      std::string text =
+          v.empty() ? std::string() : std::string(v.data(), strnlen(v.data(), v.size()));
+      result->fields_.push_back({Column(table.get(), i)->name, std::move(text)});
+    }
+    return true;
+  }
+  if (query.count) {
+    result->fields_.push_back({platform::GbkToUtf8(query.count_name), std::to_string(count)});
+  }
+  return true;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,34 @@
+// Names and texts of the local databases (all ASCII, so GBK as they stand).
+#ifndef OSTREL_TEXT_LOCALDB_TEXTS_H_
+#define OSTREL_TEXT_LOCALDB_TEXTS_H_
+
+namespace ostrel::text {
+
+// Connection strings; "%s" is the directory without trailing slash.
+inline constexpr char kCardConnectionFormat[] =
+    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s/QELCard.mdb; Jet OLEDB:Database "
+    "Password=kvm5730";
+inline constexpr char kBarcodeConnectionFormat[] =
+    "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%s/qelinfo.mdb; Jet OLEDB:Database "
+    "Password=kvm5730";
+
+// The directory of both databases when they are not in the host directory: a
+// value of the product key.
+inline constexpr char kDbPathValue[] = "DBPath";
+
+// Queries; "%s" is the filter (or the table name, then the filter).
+inline constexpr char kUserInfoQuery[] = "SELECT * FROM UserInfo %s";
+inline constexpr char kTempUserInfoQuery[] = "SELECT * FROM TempUserInfo %s";
+inline constexpr char kCountQuery[] = "SELECT count(*) as  ncounts FROM %s %s";
+inline constexpr char kCountColumn[] = "ncounts";
+inline constexpr char kBarcodeInfoQuery[] = "SELECT * FROM BarcodeInfo %s";
+inline constexpr char kBarcodeInfoUploadQuery[] = "SELECT * FROM BarcodeInfoUpload %s";
+
+// Filters on the card number: as the new-log pipeline and the log upload
+// write them.
+inline constexpr char kCardFilter[] = "where id_num ='%s'";
+inline constexpr char kBarcodeFilter[] = "where id_num='%s'";
+
+}  // namespace ostrel::text
+
+#endif  // OSTREL_TEXT_LOCALDB_TEXTS_H_
