@@ -23,8 +23,8 @@ class DynamicLibrary {
   bool Open(const std::string& name_or_path);
   bool is_open() const { return handle_ != nullptr; }
 
-  // The address of an exported name, or null when the module lacks it or
-  // nothing is loaded.
+  // The address of a name the module itself exports (not one of a library
+  // it depends on), or null when it lacks it or nothing is loaded.
   void* Symbol(const char* name) const;
 
   template <typename Function>

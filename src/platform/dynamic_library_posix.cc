@@ -1,4 +1,5 @@
 #include <dlfcn.h>
+#include <link.h>
 
 #include "platform/dynamic_library.h"
 
@@ -23,7 +24,20 @@ bool DynamicLibrary::Open(const std::string& name_or_path) {
 
 void* DynamicLibrary::Symbol(const char* name) const {
   if (handle_ == nullptr || name == nullptr) return nullptr;
-  return dlsym(handle_, name);
+  void* address = dlsym(handle_, name);
+  if (address == nullptr) return nullptr;
+  // dlsym also searches the module's dependencies (a plug-in lacking
+  // "sendmsg" would get the C library's); GetProcAddress names only what the
+  // module itself exports.
+  link_map* own = nullptr;
+  link_map* holder = nullptr;
+  Dl_info info;
+  if (dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 ||
+      dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 ||
+      holder != own) {
+    return nullptr;
+  }
+  return address;
 }
 
 void DynamicLibrary::Close() {

@@ -54,7 +54,10 @@ std::vector<std::vector<std::string>> FakeModuleCalls(const std::string& module)
 }
 
 bool RunInChildWithLibrary(const std::string& module, const std::string& installed_as) {
-  if (getenv(kChildMarker) != nullptr) return true;
+  // The marker names the case, so a test that loops over several modules
+  // runs only its own case in each child.
+  const std::string marker = module + "/" + installed_as;
+  if (const char* child = getenv(kChildMarker)) return child == marker;
 
   std::string dir = (std::filesystem::temp_directory_path() / "ostrel-lib-XXXXXX").string();
   if (mkdtemp(dir.data()) == nullptr) {
@@ -70,7 +73,7 @@ bool RunInChildWithLibrary(const std::string& module, const std::string& install
       std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   setenv("LD_LIBRARY_PATH", dir.c_str(), 1);
-  setenv(kChildMarker, "1", 1);
+  setenv(kChildMarker, marker.c_str(), 1);
   char* argv[] = {self.data(), filter.data(), nullptr};
   pid_t pid = 0;
   int status = -1;

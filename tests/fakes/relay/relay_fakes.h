@@ -26,7 +26,8 @@ std::vector<std::vector<std::string>> FakeModuleCalls(const std::string& module)
 // holds only `module` (a fake module's file name) under the name
 // `installed_as`; with an empty `module` the folder stays empty. Returns true
 // in the child, which then runs the test's body; in the parent it waits for
-// the child, checks that its test passed, and returns false.
+// the child, checks that its test passed, and returns false. In a child made
+// for another module it returns false at once.
 bool RunInChildWithLibrary(const std::string& module, const std::string& installed_as);
 
 // The windows of the programs that events are relayed to, by their titles.
