@@ -118,8 +118,6 @@ inline constexpr char kLabelFormalCardsNeedIdCard[] =
 // 是否允许快速通道
 inline constexpr char kLabelFastChannel[] =
     "\xca\xc7\xb7\xf1\xd4\xca\xd0\xed\xbf\xec\xcb\xd9\xcd\xa8\xb5\xc0";
-// OEM版类型
-inline constexpr char kLabelOemType[] = "OEM\xb0\xe6\xc0\xe0\xd0\xcd";
 // 是否由中心限制临时卡
 inline constexpr char kLabelCentreRestrictsTemporaryCards[] =
     "\xca\xc7\xb7\xf1\xd3\xc9\xd6\xd0\xd0\xc4\xcf\xde\xd6\xc6\xc1\xd9\xca\xb1\xbf\xa8";
