@@ -1,6 +1,7 @@
 #include "centre/center_client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -47,9 +48,16 @@ int CCenterClient::Close() {
 bool CCenterClient::SendAll(const void* data, size_t length, bool more_follows) {
   if (data == nullptr || length == 0) return false;
   const auto* p = static_cast<const uint8_t*>(data);
+  const auto start = std::chrono::steady_clock::now();
   while (length > 0) {
     int64_t n = platform::SendSome(m_socket, p, length, more_follows);
     if (n <= 0) return false;
+    // A blocking send comes back short when a signal interrupted it or its
+    // time-out ran out part-way; only the first may go on.
+    if (static_cast<size_t>(n) < length &&
+        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kIoTimeoutMs)) {
+      return false;
+    }
     p += n;
     length -= static_cast<size_t>(n);
   }

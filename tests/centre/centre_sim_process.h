@@ -1,0 +1,44 @@
+// centre-sim run as a process of its own, its log read line by line.
+#ifndef OSTREL_TESTS_CENTRE_CENTRE_SIM_PROCESS_H_
+#define OSTREL_TESTS_CENTRE_CENTRE_SIM_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ostrel::testing {
+
+class CentreSimProcess {
+ public:
+  // Starts centre-sim with these arguments and waits for its port.
+  explicit CentreSimProcess(const std::vector<std::string>& args = {});
+  ~CentreSimProcess();  // ends the process
+  CentreSimProcess(const CentreSimProcess&) = delete;
+  CentreSimProcess& operator=(const CentreSimProcess&) = delete;
+
+  uint16_t port() const { return port_; }
+
+  // Waits for a log line that contains `text`; returns it, or "" on time-out.
+  std::string WaitForLine(const std::string& text, int timeout_ms = 5000);
+  std::vector<std::string> Lines();
+
+ private:
+  void ReadLog(int fd);
+
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+  std::thread reader_;
+};
+
+}  // namespace ostrel::testing
+
+#endif  // OSTREL_TESTS_CENTRE_CENTRE_SIM_PROCESS_H_

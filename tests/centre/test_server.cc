@@ -1,0 +1,89 @@
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace ostrel::testing {
+
+bool TestConnection::ReadExactly(size_t n, std::string* out) {
+  out->assign(n, '\0');
+  for (size_t got = 0; got < n;) {
+    int64_t r = platform::ReceiveSome(socket_, out->data() + got, n - got);
+    if (r <= 0) return false;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool TestConnection::ReadPacket(std::string* packet) {
+  std::string head, body;
+  if (!ReadExactly(8, &head)) return false;
+  uint32_t length = 0;
+  for (int i = 4; i < 8; ++i) length = length << 8 | static_cast<uint8_t>(head[i]);
+  if (length > 0 && !ReadExactly(length, &body)) return false;
+  *packet = head + body;
+  return true;
+}
+
+bool TestConnection::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    int64_t n = platform::SendSome(socket_, bytes.data(), bytes.size());
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+TestConnection::End TestConnection::WaitForEnd(int timeout_ms) {
+  if (!platform::WaitReadable(socket_, timeout_ms)) return End::kTimedOut;
+  char byte;
+  int64_t n = platform::ReceiveSome(socket_, &byte, 1);
+  if (n > 0) return End::kData;
+  if (n == 0) return End::kClosed;
+  return platform::LastSocketError() == ECONNRESET ? End::kReset : End::kTimedOut;
+}
+
+TestServer::TestServer(Handler handler) : handler_(std::move(handler)) {
+  listener_ = platform::ListenTcp(platform::kLoopbackAddress, 0, 16);
+  EXPECT_NE(listener_, platform::kInvalidSocket);
+  port_ = platform::LocalPort(listener_);
+  thread_ = std::thread(&TestServer::Run, this);
+}
+
+TestServer::~TestServer() {
+  stop_ = true;
+  thread_.join();
+  platform::CloseSocket(listener_);
+}
+
+// Polls, so that it notices the stop; connections made before the stop are
+// still handled.
+void TestServer::Run() {
+  for (;;) {
+    bool stopping = stop_;
+    if (!platform::WaitReadable(listener_, stopping ? 0 : 20)) {
+      if (stopping) return;
+      continue;
+    }
+    platform::SocketHandle s = platform::AcceptConnection(listener_);
+    if (s == platform::kInvalidSocket) return;
+    ++connections_;
+    TestConnection connection(s);
+    handler_(connection);
+    platform::CloseSocket(s);
+  }
+}
+
+std::string Head(uint8_t command, uint32_t length, uint8_t version) {
+  return std::string{'\x58',
+                     static_cast<char>(version),
+                     static_cast<char>(command),
+                     '\x58',
+                     static_cast<char>(length >> 24),
+                     static_cast<char>(length >> 16),
+                     static_cast<char>(length >> 8),
+                     static_cast<char>(length)};
+}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,144 @@
+#include "describe.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/encoding.h"
+
+namespace ostrel::centre_sim {
+
+namespace {
+
+// The fields of a record line; the four barcode fields only in lines of 24.
+constexpr const char* kLineFields[] = {
+    "ip",         "machine", "user",     "cert",        "cert-type", "card",  "card-kind",
+    "reg1",       "reg2",    "reg3",     "reg5",        "reg6",      "event", "time",
+    "check-time", "billing", "value369", "upload-kind", "value337",  "reg4"};
+constexpr const char* kBarcodeFields[] = {"barcode", "barcode-name", "barcode-kind", "barcode-id"};
+constexpr size_t kFieldsBeforeBarcode = 14;
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, out.empty() ? "%02x" : " %02x", c);
+    out += b;
+  }
+  return out;
+}
+
+std::string DescribeLine(std::string_view line) {
+  const std::string_view whole = line;
+  std::vector<std::string_view> fields;
+  for (size_t slash; (slash = line.find('/')) != std::string_view::npos;) {
+    fields.push_back(line.substr(0, slash));
+    line.remove_prefix(slash + 1);
+  }
+  std::string out = " fields=" + std::to_string(fields.size());
+  if (!line.empty() || (fields.size() != 20 && fields.size() != 24)) {
+    return out + " line=" + Quote(whole);
+  }
+  std::vector<const char*> names(kLineFields, kLineFields + 20);
+  if (fields.size() == 24) {
+    names.insert(names.begin() + kFieldsBeforeBarcode, std::begin(kBarcodeFields),
+                 std::end(kBarcodeFields));
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out += std::string(" ") + names[i] + "=" + Quote(fields[i]);
+    if (i == 0) {
+      // The client's address: its 4 stored bytes read as a little-endian int.
+      uint32_t v = static_cast<uint32_t>(std::strtol(std::string(fields[0]).c_str(), nullptr, 10));
+      char dotted[20];
+      std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", v & 0xFF, (v >> 8) & 0xFF,
+                    (v >> 16) & 0xFF, v >> 24);
+      out += std::string(" ip-dotted=") + dotted;
+    }
+  }
+  return out;
+}
+
+int32_t Int32At(std::string_view body, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(body[offset + i]);
+  return static_cast<int32_t>(v);
+}
+
+std::string TextAt(std::string_view body, size_t offset, size_t size) {
+  std::string_view field = body.substr(offset, size);
+  return Quote(field.substr(0, field.find('\0')));
+}
+
+std::string DescribeMachineReport(std::string_view body) {
+  if (body.size() != 76) return " body=" + Hex(body);
+  return " bar-id=" + TextAt(body, 0, 11) + " machines=" + std::to_string(Int32At(body, 11)) +
+         " online-clients=" + std::to_string(Int32At(body, 15)) +
+         " online-machines=" + std::to_string(Int32At(body, 19)) +
+         " product=" + TextAt(body, 23, 31) + " build=" + std::to_string(Int32At(body, 54)) +
+         " card-interface=" + std::to_string(Int32At(body, 58)) +
+         " pellion=" + std::to_string(Int32At(body, 62)) +
+         " value66=" + std::to_string(Int32At(body, 66)) +
+         " norvex=" + std::to_string(static_cast<unsigned char>(body[70])) +
+         " gathered=" + std::to_string(static_cast<unsigned char>(body[71])) +
+         " report-value=" + std::to_string(Int32At(body, 72));
+}
+
+}  // namespace
+
+Kind Classify(const PACKET_HEAD& head) {
+  if (std::memcmp(&head, kUpEndMarker, sizeof head) == 0) return Kind::kUpEnd;
+  if (std::memcmp(&head, kHandShakeEndMarker, sizeof head) == 0) return Kind::kHandShakeEnd;
+  switch (head.command) {
+    case kCmdCheckVer:
+      return Kind::kCheck;
+    case kCmdHandShake:
+      return Kind::kHandShake;
+    case kCmdUpLog:
+      return Kind::kUpLog;
+    case kCmdMachineInfo:
+      return Kind::kMachine;
+    default:
+      return Kind::kOther;
+  }
+}
+
+std::string Describe(const PACKET_HEAD& head, std::string_view body) {
+  Kind kind = Classify(head);
+  std::string out = std::string(KindName(kind)) +
+                    " head=" + Hex(std::string_view(reinterpret_cast<const char*>(&head), 4)) +
+                    " length=" + std::to_string(PacketBodyLength(head));
+  switch (kind) {
+    case Kind::kHandShake:
+      return out + " bar-id=" + Quote(body);
+    case Kind::kCheck:
+      return out + " text=" + Quote(body);
+    case Kind::kUpLog:
+      return out + DescribeLine(body);
+    case Kind::kMachine:
+      return out + DescribeMachineReport(body);
+    default:
+      return body.empty() ? out : out + " body=" + Hex(body);
+  }
+}
+
+std::string Quote(std::string_view gbk) {
+  std::string utf8 = platform::GbkToUtf8(gbk);
+  std::string out = "\"";
+  for (unsigned char c : utf8) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace ostrel::centre_sim
