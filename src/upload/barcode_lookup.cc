@@ -1,0 +1,24 @@
+#include "upload/barcode_lookup.h"
+
+#include <cstring>
+#include <string>
+
+#include "versioncfg/version_config.h"
+
+namespace ostrel {
+
+BarcodeLookup::BarcodeLookup() {
+  if (VersionConfig()->barcode_enrichment == 0) return;
+  if (!database_.OpenDefault()) database_.OpenFromRegistry();
+}
+
+void BarcodeLookup::Find(const char* card_number, size_t size, BarcodeRow* row) {
+  std::memset(row, 0, sizeof *row);
+  const std::string number(card_number, strnlen(card_number, size));
+  if (FindBarcodeForCard(&database_, number.c_str(), row) == 0) {
+    // A failed query may have filled some slots before it failed.
+    std::memset(row, 0, sizeof *row);
+  }
+}
+
+}  // namespace ostrel

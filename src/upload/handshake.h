@@ -1,0 +1,22 @@
+// The handshake export: the opening handshake alone, closed with its marker,
+// and a notice to the "DummyPolice" window on every second failure.
+#ifndef OSTREL_UPLOAD_HANDSHAKE_H_
+#define OSTREL_UPLOAD_HANDSHAKE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ostrel {
+
+// What the notice carries: the text, zero-padded to a block of this size,
+// under this data word.
+inline constexpr uint64_t kNoticeDataKind = 1234;
+inline constexpr size_t kNoticeSize = 1024;
+inline constexpr int64_t kNoticeTimeoutMs = 1000;
+
+// QelHandShake without the check that the library is initialised.
+int HandShake(const char* host, int port);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_UPLOAD_HANDSHAKE_H_

@@ -1,0 +1,106 @@
+#include "upload/upload_loop.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "ostrel/id_log.h"
+#include "text/centre_texts.h"
+#include "upload/barcode_lookup.h"
+#include "upload/upload_line.h"
+#include "versioncfg/version_config.h"
+
+namespace ostrel {
+namespace {
+
+enum class Answer { kNone, kConfirmed, kRefused, kOther };
+
+Answer ReadAnswer(CCenterClient* client) {
+  char reply[kUploadLineSize] = {};
+  if (!client->RcvUpResult(reply, sizeof reply)) return Answer::kNone;
+  if (strncasecmp(reply, text::kUpSuccessful, std::strlen(text::kUpSuccessful)) == 0) {
+    return Answer::kConfirmed;
+  }
+  if (strncasecmp(reply, text::kUpFailed, std::strlen(text::kUpFailed)) == 0) {
+    return Answer::kRefused;
+  }
+  return Answer::kOther;
+}
+
+// Ends a run that sends the end marker.
+void EndWithMarker(CCenterClient* client, UploadEnd end, UploadProgress* progress) {
+  progress->end = end;
+  progress->end_marker_sent = client->RqUpEnd() == 1;
+}
+
+// Reports progress; false when the observer ends the run.
+bool Continue(CCenterClient* client, const UploadObserver& observer, UploadProgress* progress) {
+  if (!observer || observer(*progress)) return true;
+  EndWithMarker(client, UploadEnd::kStopped, progress);
+  return false;
+}
+
+}  // namespace
+
+UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
+                             const UploadObserver& observer) {
+  UploadProgress progress;
+  CQelKavenorIDLog store;
+  BarcodeLookup barcode;
+  const uint8_t upload_kind = VersionConfig()->upload_kind;
+  // The store takes the server address as a modifiable text.
+  char server[kUploadLineSize] = {};
+  if (host != nullptr) std::strncpy(server, host, sizeof server - 1);
+
+  ID_LOG_RECORD record{};
+  char line[kUploadLineSize];
+  BarcodeRow row;
+  for (;;) {
+    if (!store.ReadNewGameLog(&record, sizeof record, kind, server, port)) {
+      EndWithMarker(client, UploadEnd::kNoneLeft, &progress);
+      return progress;
+    }
+    if (record.card_number[0] == '\0') {
+      // Never sent, only stepped over. A pointer that cannot move would
+      // deliver the same record for ever.
+      if (!store.RefreshLogPointer(sizeof record)) {
+        EndWithMarker(client, UploadEnd::kPointerFailed, &progress);
+        return progress;
+      }
+      ++progress.skipped;
+      if (!Continue(client, observer, &progress)) return progress;
+      record = ID_LOG_RECORD{};
+      continue;
+    }
+    if (barcode.is_open()) barcode.Find(record.card_number, sizeof record.card_number, &row);
+    BuildUploadLine(record, barcode.is_open() ? &row : nullptr, upload_kind, line);
+
+    for (int attempt = 0;; ++attempt) {
+      client->RqUpLog(line);
+      const Answer answer = ReadAnswer(client);
+      if (answer == Answer::kNone) {
+        progress.end = UploadEnd::kConnectionLost;
+        return progress;
+      }
+      if (answer == Answer::kRefused) {
+        EndWithMarker(client, UploadEnd::kRefused, &progress);
+        return progress;
+      }
+      if (answer == Answer::kConfirmed) break;
+      if (attempt == kMaxResends) {
+        progress.end = UploadEnd::kConnectionLost;
+        return progress;
+      }
+      ++progress.resent;
+    }
+    if (!store.RefreshLogPointer(sizeof record)) {
+      EndWithMarker(client, UploadEnd::kPointerFailed, &progress);
+      return progress;
+    }
+    ++progress.confirmed;
+    if (!Continue(client, observer, &progress)) return progress;
+    record = ID_LOG_RECORD{};
+  }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,46 @@
+// One upload run over an open, handshaken connection: every unread record of
+// the ID log goes to the centre as one line, one request at a time, and is
+// marked read only once the centre confirmed it.
+#ifndef OSTREL_UPLOAD_UPLOAD_LOOP_H_
+#define OSTREL_UPLOAD_UPLOAD_LOOP_H_
+
+#include <functional>
+
+#include "centre/center_client.h"
+
+namespace ostrel {
+
+// How a run ended.
+enum class UploadEnd {
+  kNoneLeft,        // no unread record left; the end marker followed
+  kRefused,         // the centre answered "Error:up failed"; the end marker followed
+  kPointerFailed,   // a confirmed record could not be marked read; the end marker followed
+  kConnectionLost,  // no answer, or only other answers; no end marker
+  kStopped,         // the observer asked to stop; the end marker followed
+};
+
+struct UploadProgress {
+  UploadEnd end = UploadEnd::kConnectionLost;
+  bool end_marker_sent = false;
+  int confirmed = 0;  // records the centre confirmed and that were marked read
+  int skipped = 0;    // records without a card number, marked read unsent
+  int resent = 0;     // lines sent again after an answer that was neither
+};
+
+// A record whose answers are neither confirmation nor refusal is sent again,
+// at most this many times in a row; then the run ends as if the connection
+// were lost, the record still unread.
+inline constexpr int kMaxResends = 100;
+
+// Called after each record that was confirmed or skipped; returning false
+// ends the run there (the library is being unloaded).
+using UploadObserver = std::function<bool(const UploadProgress&)>;
+
+// `kind` and the server address choose the log the store reads (0: the
+// plain daily log).
+UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
+                             const UploadObserver& observer = {});
+
+}  // namespace ostrel
+
+#endif  // OSTREL_UPLOAD_UPLOAD_LOOP_H_

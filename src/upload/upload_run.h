@@ -1,0 +1,23 @@
+// A whole upload to the centre: connection, opening handshake, the records,
+// and the centre's final acknowledgement.
+#ifndef OSTREL_UPLOAD_UPLOAD_RUN_H_
+#define OSTREL_UPLOAD_UPLOAD_RUN_H_
+
+#include "upload/upload_loop.h"
+
+namespace ostrel {
+
+struct UploadRunResult {
+  bool handshake = false;  // connected and the centre accepted the bar ID
+  UploadProgress progress;
+  bool finished = false;  // the centre acknowledged the end of the run
+  // What QelUp returns: 1 only when no unread record was left, the end
+  // marker went out and the centre acknowledged it.
+  int result() const { return finished ? 1 : 0; }
+};
+
+UploadRunResult RunUpload(const char* host, int port, const UploadObserver& observer = {});
+
+}  // namespace ostrel
+
+#endif  // OSTREL_UPLOAD_UPLOAD_RUN_H_
