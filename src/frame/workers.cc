@@ -1,12 +1,14 @@
 // The table of the library's worker threads. Adding a worker is one line.
 #include "frame/application.h"
 #include "frame/sicent_relay.h"
+#include "upload/upload_trigger.h"
 
 namespace ostrel {
 
 namespace {
 
 const WorkerEntry kWorkers[] = {
+    {"upload-trigger", false, nullptr, RunUploadTrigger},
     // Once per system, after those of every process.
     {"sicent-relay", true, nullptr, RunSicentRelay},
 };

@@ -27,7 +27,7 @@ bool UploadPending() {
   return static_cast<int64_t>(head.upload_pointer) < file.Size();
 }
 
-void RunUploadTrigger(const StopSignal& stop, int64_t period_ms) {
+void RunUploadTriggerEvery(const StopSignal& stop, int64_t period_ms) {
   // The whole host field and a terminator, so that no host is cut short.
   char host[sizeof(IPPORT_CONFIG::centre_host) + 1] = {};
   int port;
@@ -40,6 +40,10 @@ void RunUploadTrigger(const StopSignal& stop, int64_t period_ms) {
   while (!stop.WaitFor(period_ms)) {
     if (UploadPending()) RunUpload(host, port, until_stopped);
   }
+}
+
+void RunUploadTrigger(const StopSignal& stop) {
+  RunUploadTriggerEvery(stop, kUploadTriggerPeriodMs);
 }
 
 }  // namespace ostrel

@@ -18,7 +18,9 @@ bool UploadPending();
 // The worker. The address configuration is read once, at start; then every
 // period an upload to its centre runs when one is pending. An upload in
 // progress ends after its current record when `stop` is raised.
-void RunUploadTrigger(const StopSignal& stop, int64_t period_ms = kUploadTriggerPeriodMs);
+void RunUploadTrigger(const StopSignal& stop);
+// The same with another period (for tests).
+void RunUploadTriggerEvery(const StopSignal& stop, int64_t period_ms);
 
 }  // namespace ostrel
 
