@@ -64,24 +64,23 @@ void CentreSimProcess::ReadLog(int fd) {
   changed_.notify_all();
 }
 
-std::string CentreSimProcess::WaitForLine(const std::string& text, int timeout_ms) {
+std::vector<std::string> CentreSimProcess::WaitForLines(const std::string& text, size_t count,
+                                                        int timeout_ms) {
   std::unique_lock<std::mutex> lock(mutex_);
-  std::string found;
+  std::vector<std::string> found;
   changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    found.clear();
     for (const std::string& line : lines_) {
-      if (line.find(text) != std::string::npos) {
-        found = line;
-        return true;
-      }
+      if (line.find(text) != std::string::npos) found.push_back(line);
     }
-    return ended_;
+    return found.size() >= count || ended_;
   });
   return found;
 }
 
-std::vector<std::string> CentreSimProcess::Lines() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return lines_;
+std::string CentreSimProcess::WaitForLine(const std::string& text, int timeout_ms) {
+  std::vector<std::string> found = WaitForLines(text, 1, timeout_ms);
+  return found.empty() ? "" : found[0];
 }
 
 }  // namespace ostrel::testing

@@ -23,9 +23,12 @@ class CentreSimProcess {
 
   uint16_t port() const { return port_; }
 
-  // Waits for a log line that contains `text`; returns it, or "" on time-out.
+  // Waits for `count` log lines that contain `text` and returns them (fewer
+  // on time-out).
+  std::vector<std::string> WaitForLines(const std::string& text, size_t count,
+                                        int timeout_ms = 5000);
+  // The first such line, or "" on time-out.
   std::string WaitForLine(const std::string& text, int timeout_ms = 5000);
-  std::vector<std::string> Lines();
 
  private:
   void ReadLog(int fd);

@@ -113,7 +113,10 @@ bool Script::Add(std::string_view rule, std::string* error) {
     return false;
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  queues_[entry->kind] = Queue{std::move(answers), 0};
+  // The first rule for a kind replaces its default; later ones add to it.
+  Queue& q = queues_[entry->kind];
+  if (scripted_.insert(entry->kind).second) q.answers.clear();
+  q.answers.insert(q.answers.end(), answers.begin(), answers.end());
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ class Script {
  public:
   Script();
 
-  // "KIND=ANSWER[,ANSWER...]"; false with a reason in `error`.
+  // "KIND=ANSWER[,ANSWER...]"; false with a reason in `error`. The first
+  // rule for a kind replaces its default answer, later ones add theirs.
   bool Add(std::string_view rule, std::string* error);
   // The next answer for a packet of this kind.
   Answer Next(Kind kind);
@@ -51,6 +53,7 @@ class Script {
   };
   std::mutex mutex_;
   std::map<Kind, Queue> queues_;
+  std::set<Kind> scripted_;
 };
 
 }  // namespace ostrel::centre_sim
