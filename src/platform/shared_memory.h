@@ -17,7 +17,9 @@ class SharedMemory {
   SharedMemory& operator=(const SharedMemory&) = delete;
 
   // Maps the named block of `size` bytes, creating it zero-filled when it
-  // does not exist (or is shorter). `created` (optional) tells which.
+  // does not exist (or is shorter). `created` (optional) tells which: it is
+  // set when this call made the block or lengthened it, so the caller knows to
+  // fill it in.
   bool Open(const std::string& name, size_t size, bool* created = nullptr);
   void Close();
 

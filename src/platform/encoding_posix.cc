@@ -1,0 +1,82 @@
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "platform/encoding.h"
+
+namespace ostrel::platform {
+
+namespace {
+
+// The length of the UTF-8 sequence at the front of `text`, or 0 when it is
+// not a well-formed one.
+size_t Utf8SequenceLength(std::string_view text) {
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// Converts `in` with iconv, putting `replacement` in the place of every input
+// sequence it cannot convert and skipping that sequence. Counts the
+// replacements in `*bad`.
+std::string Convert(const char* to, const char* from, std::string_view in,
+                    std::string_view replacement, bool from_utf8, size_t* bad) {
+  *bad = 0;
+  std::string out;
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *bad = in.size();
+    return out;
+  }
+  char buf[1024];
+  char* src = const_cast<char*>(in.data());
+  size_t src_left = in.size();
+  while (src_left > 0) {
+    char* dst = buf;
+    size_t dst_left = sizeof(buf);
+    size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    out.append(buf, sizeof(buf) - dst_left);
+    if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // EILSEQ (a bad or unmappable sequence) or EINVAL (cut off at the end).
+    size_t skip = 1;
+    if (from_utf8) {
+      size_t length = Utf8SequenceLength(std::string_view(src, src_left));
+      if (length > 0) skip = length;  // a whole character the target lacks
+    }
+    out.append(replacement);
+    ++*bad;
+    src += skip;
+    src_left -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+  size_t bad;
+  return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", false, &bad);
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  size_t bad;
+  return Convert("GBK", "UTF-8", utf8, "?", true, &bad);
+}
+
+bool IsValidGbk(std::string_view gbk) {
+  size_t bad;
+  Convert("UTF-8", "GBK", gbk, "", false, &bad);
+  return bad == 0;
+}
+
+}  // namespace ostrel::platform
