@@ -1,0 +1,52 @@
+// centre-sim run as a process of its own for upload tests: started with a
+// script, on a given port or any free one, killed like a crashing centre,
+// its log read line by line.
+#ifndef OSTREL_TESTS_UPLOAD_CENTRE_SIM_H_
+#define OSTREL_TESTS_UPLOAD_CENTRE_SIM_H_
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ostrel::testing {
+
+class CentreSim {
+ public:
+  // Starts centre-sim with these arguments on `port` (0: any free one) and
+  // waits until it listens.
+  explicit CentreSim(const std::vector<std::string>& args = {}, uint16_t port = 0);
+  ~CentreSim();
+  CentreSim(const CentreSim&) = delete;
+  CentreSim& operator=(const CentreSim&) = delete;
+
+  // 0 when it did not start.
+  uint16_t port() const { return port_; }
+
+  // Ends the process at once (SIGKILL), as a crash would; its log stays.
+  void Kill();
+
+  std::vector<std::string> Lines();
+  // Waits until at least `count` lines contain `text`; false on time-out.
+  bool WaitFor(const std::string& text, int count, int timeout_ms = 10000);
+
+ private:
+  void ReadLog(int fd);
+  int CountLocked(const std::string& text) const;
+
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+  std::thread reader_;
+};
+
+}  // namespace ostrel::testing
+
+#endif  // OSTREL_TESTS_UPLOAD_CENTRE_SIM_H_
