@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "centre/center_client.h"
+#include "frame/library_state.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
 #include "text/centre_texts.h"
@@ -64,6 +65,7 @@ int CheckPort(const char* host, int port, char* message, int message_size) {
 extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,
                                                            const char* check_text) {
   try {
+    if (ostrel::LibraryRefused()) return 0;
     return ostrel::VerifyBarId(centre_host, centre_port, check_text);
   } catch (...) {
     return 0;
@@ -73,6 +75,7 @@ extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_ho
 extern "C" OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port,
                                                                  char* message, int message_size) {
   try {
+    if (ostrel::LibraryRefused()) return 0;
     return ostrel::CheckPort(host, port, message, message_size);
   } catch (...) {
     return 0;

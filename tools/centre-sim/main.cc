@@ -254,11 +254,12 @@ int Run(int argc, char** argv) {
     return 1;
   }
   uint16_t bound = platform::LocalPort(listener);
+  // The queue is full before anyone learns the port.
+  SocketHandle filler = accept_delay_ms > 0 ? FillQueue(address, bound) : platform::kInvalidSocket;
   Log log;
   log.Line("centre-sim listening on " + platform::FormatIpv4(address) + ":" +
            std::to_string(bound));
 
-  SocketHandle filler = platform::kInvalidSocket;
   for (int id = 1;; ++id) {
     std::string peer;
     SocketHandle s;
