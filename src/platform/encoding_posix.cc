@@ -8,20 +8,20 @@ namespace ostrel::platform {
 
 namespace {
 
-// The length of the UTF-8 sequence at the front of `text`, or 0 when it is
-// not a well-formed one.
-size_t Utf8SequenceLength(std::string_view text) {
+// The bytes at the front of `text` that make one character iconv could not
+// convert: a whole sequence (a character GBK lacks), the start of one that is
+// cut off, or a single stray byte.
+size_t Utf8Stretch(std::string_view text) {
   unsigned char lead = static_cast<unsigned char>(text[0]);
-  size_t length = lead < 0x80                    ? 1
-                  : lead >= 0xC2 && lead <= 0xDF ? 2
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
                   : lead >= 0xE0 && lead <= 0xEF ? 3
                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0 || length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+                                                 : 1;
+  size_t n = 1;
+  while (n < length && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+    ++n;
   }
-  return length;
+  return n;
 }
 
 // Converts `in` with iconv, putting `replacement` in the place of every input
@@ -46,11 +46,7 @@ std::string Convert(const char* to, const char* from, std::string_view in,
     out.append(buf, sizeof(buf) - dst_left);
     if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
     // EILSEQ (a bad or unmappable sequence) or EINVAL (cut off at the end).
-    size_t skip = 1;
-    if (from_utf8) {
-      size_t length = Utf8SequenceLength(std::string_view(src, src_left));
-      if (length > 0) skip = length;  // a whole character the target lacks
-    }
+    size_t skip = from_utf8 ? Utf8Stretch(std::string_view(src, src_left)) : 1;
     out.append(replacement);
     ++*bad;
     src += skip;

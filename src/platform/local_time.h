@@ -13,6 +13,8 @@ struct LocalTime {
   int hour = 0;    // 0..23
   int minute = 0;  // 0..59
   int second = 0;  // 0..59 (60 on a leap second)
+
+  bool operator==(const LocalTime&) const = default;
 };
 
 // Seconds since 1970-01-01 00:00:00 UTC.
