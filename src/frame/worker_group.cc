@@ -17,10 +17,12 @@ namespace {
 // How long unloading waits before it says which wait it is in.
 constexpr auto kSlowStop = std::chrono::seconds(3);
 
-void NameThisThread(const std::string& name) {
+// Named by its creator, so that the name is there as soon as Start returns.
+void NameThread(std::thread& thread, const std::string& name) {
 #if defined(__linux__)
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+  pthread_setname_np(thread.native_handle(), name.substr(0, 15).c_str());
 #else
+  (void)thread;
   (void)name;
 #endif
 }
@@ -31,17 +33,17 @@ bool WorkerGroup::Start(const std::string& name, WorkerBody body) {
   std::lock_guard<std::mutex> lock(mu_);
   ++running_;
   try {
-    threads_.emplace_back([this, name, body = std::move(body)] { Run(name, body); });
+    threads_.emplace_back([this, body = std::move(body)] { Run(body); });
   } catch (const std::system_error& e) {
     --running_;
     QelTrace("worker %s not started: %s", name.c_str(), e.what());
     return false;
   }
+  NameThread(threads_.back(), name);
   return true;
 }
 
-void WorkerGroup::Run(const std::string& name, const WorkerBody& body) {
-  NameThisThread(name);
+void WorkerGroup::Run(const WorkerBody& body) {
   body(stop_);
   std::lock_guard<std::mutex> lock(mu_);
   if (--running_ == 0) all_done_.notify_all();

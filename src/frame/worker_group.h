@@ -42,7 +42,7 @@ class WorkerGroup {
   size_t running() const;
 
  private:
-  void Run(const std::string& name, const WorkerBody& body);
+  void Run(const WorkerBody& body);
 
   StopSignal stop_;
   mutable std::mutex mu_;
