@@ -1,0 +1,286 @@
+#include "relay/new_log.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "brantor/brantor.h"
+#include "dialogs/tip.h"
+#include "frame/host_utils.h"
+#include "localdb/card_database.h"
+#include "platform/local_time.h"
+#include "platform/socket.h"
+#include "relay/event_threads.h"
+#include "relay/peer_windows.h"
+#include "relay/record_text.h"
+#include "tessel/tessel.h"
+#include "text/relay_texts.h"
+#include "versioncfg/version_config.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr size_t kMachineNameLength = 10;
+constexpr size_t kCardNumberLength = 10;
+constexpr size_t kTimeTextLength = 19;
+constexpr int kDefaultCertType = 99;
+constexpr uint32_t kBillingWithoutLogOffNotice = 1024;
+// The registration-mode gate value that limits the warning to registration
+// type 1.
+constexpr uint8_t kGateRegistrationType1 = 3;
+
+// The length of the time text as a C string would read it: a text that
+// fills its field runs on into the fields after it, though never past the
+// record.
+size_t TimeTextLength(const ID_LOG_RECORD& record) {
+  const char* text = reinterpret_cast<const char*>(&record) + offsetof(ID_LOG_RECORD, event_time);
+  return strnlen(text, sizeof(ID_LOG_RECORD) - offsetof(ID_LOG_RECORD, event_time));
+}
+
+void StampCurrentTime(ID_LOG_RECORD* record) {
+  std::memset(record->event_time, 0, sizeof(record->event_time));
+  FormatTimeText(static_cast<long>(platform::NowSeconds()), record->event_time);
+}
+
+// "192.168.1.10" gives "92168110": the last 11 characters without their dots.
+std::string MachineNameFromIp(const std::string& ip_text) {
+  std::string name;
+  size_t start = ip_text.size() > 11 ? ip_text.size() - 11 : 0;
+  for (size_t i = start; i < ip_text.size(); ++i) {
+    if (ip_text[i] != '.') name += ip_text[i];
+  }
+  return name;
+}
+
+// The card number as the host's 32-bit long would hold it.
+long CardValue(const std::string& card_number) {
+  long long value = std::strtoll(card_number.c_str(), nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<long>(value);
+}
+
+// Fills the record's holder fields from the card database when a switch or
+// an unknown ("*") user name asks for it.
+void CompleteFromCardDatabase(const VersionConfig& config, const std::string& card_number,
+                              ID_LOG_RECORD* record) {
+  bool masked_name = RecordText(record->user_name).find('*') != std::string::npos;
+  if (config->card_lookup_switch1 == 0 && config->card_lookup_switch2 == 0 && !masked_name) return;
+  CardRow row{};
+  int table = LookUpCard(card_number.c_str(), &row);
+  if (table == 0) return;  // not found: the host's fields stay
+  // Found, or no database at all: then the empty row clears the fields and
+  // the defaults apply.
+  if (table == kUserInfoTable) record->card_kind = 1;
+  if (table == kTempUserInfoTable) record->card_kind = 3;
+  SetRecordText(record->user_name, RecordText(row.id_name));
+  SetRecordText(record->cert_number, RecordText(row.id_idcard));
+  const std::string company = RecordText(row.id_workcompany);
+  SetRecordText(record->reg_text2, company);
+  SetRecordText(record->reg_text5, company);
+  SetRecordText(record->reg_text1, company);
+  record->cert_type = std::atoi(RecordText(row.id_cardkind).c_str());
+}
+
+void ApplyDefaults(ID_LOG_RECORD* record) {
+  if (record->user_name[0] == '\0') SetRecordText(record->user_name, text::kUnknownUserName);
+  if (record->cert_type <= 0) record->cert_type = kDefaultCertType;
+  if (record->cert_number[0] == '\0') {
+    static_assert(sizeof(record->cert_number) == sizeof(record->machine_name));
+    std::memcpy(record->cert_number, record->machine_name, sizeof(record->cert_number));
+  }
+}
+
+void StartMachineChangeTip(const std::string& tip) {
+  RelayThreads().Start([tip](const StopSignal&) { RunTipThread(tip.c_str()); });
+}
+
+// The log-off of the machine that a card has left, built from its online
+// entry.
+ID_LOG_RECORD LeftMachineRecord(const ONLINE_USER_ENTRY& entry, const ID_LOG_RECORD& current,
+                                int32_t online_value, bool logoff_kind_switch) {
+  ID_LOG_RECORD left{};
+  uint32_t address = 0xFFFFFFFF;  // what inet_addr gives for a bad text
+  platform::ParseIpv4(RecordText(entry.ip).c_str(), &address);
+  left.client_ip = address;
+  left.cert_type = entry.cert_type;
+  left.card_kind = entry.card_kind == 3 ? 3 : 1;
+  SetRecordText(left.reg_text5, RecordText(entry.reg_text2));
+  SetRecordText(left.cert_number, RecordText(entry.cert_number));
+  SetRecordText(left.user_name, RecordText(entry.user_name));
+  SetRecordText(left.reg_text6, RecordText(entry.reg_text6));
+  SetRecordText(left.machine_name, RecordText(entry.machine_name));
+  SetRecordText(left.card_number, RecordText(entry.card_number));
+  std::memcpy(left.event_time, current.event_time, sizeof(left.event_time));
+  left.online_value = online_value;
+  left.event_kind = logoff_kind_switch ? kEventLogOff : kEventMachineLeft;
+  return left;
+}
+
+// The registration window's notice of a temporary card's log-on.
+void SendTemporaryCardNotice(const ID_LOG_RECORD& record, const std::string& card_number) {
+  CardRow notice{};
+  SetRecordText(notice.id_num, card_number);
+  SetRecordText(notice.id_usernum, card_number);
+  SetRecordText(notice.id_name, RecordText(record.user_name));
+  SetRecordText(notice.id_key, text::kTemporaryCardKey);
+  notice.id_sex = 1;
+  SetRecordText(notice.id_cardkind, std::to_string(record.cert_type));
+  SetRecordText(notice.id_idcard, RecordText(record.cert_number));
+  SetRecordText(notice.id_workcompany, RecordText(record.reg_text5));
+  SetRecordText(notice.id_nationname, RecordText(record.reg_text6));
+  SetRecordText(notice.id_born, text::kTemporaryCardDate);
+  SetRecordText(notice.id_begintime, text::kTemporaryCardDate);
+  SetRecordText(notice.id_validtime, text::kTemporaryCardDate);
+  SetRecordText(notice.id_barname, text::kTemporaryCardBarName);
+  SetRecordText(notice.id_barid, text::kTemporaryCardBarId);
+  SendToRegistrationWindow(kTemporaryCardNoticeKind, &notice, sizeof(notice));
+}
+
+// The address in host byte order; the record holds it in network byte order.
+uint32_t HostOrder(uint32_t network_order) {
+  const auto* b = reinterpret_cast<const uint8_t*>(&network_order);
+  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+// True when the log-on raised the unactivated-card warning.
+bool LogOn(const VersionConfig& config, const std::string& ip_text, const std::string& card_number,
+           long time_value, ID_LOG_RECORD* record) {
+  // The address as this machine reads the record's network-order bytes.
+  const std::string address = std::to_string(static_cast<int32_t>(record->client_ip));
+  bool warning = false;
+  if (user_setonline(card_number.c_str(), address.c_str()) == 1 &&
+      config->unactivated_card_warning != 0) {
+    if (config->registration_mode_gate != kGateRegistrationType1 || GetKavenorType(2) == 1) {
+      const ID_LOG_RECORD copy = *record;
+      RelayThreads().Start([copy](const StopSignal&) { RunUnactivatedCardWarning(copy); });
+      warning = true;
+    }
+  }
+  tessel_register_user(ip_text.c_str(), RecordText(record->machine_name).c_str(),
+                       RecordText(record->user_name).c_str(), record->cert_type,
+                       RecordText(record->cert_number).c_str(), card_number.c_str(),
+                       record->card_kind, RecordText(record->reg_text6).c_str(),
+                       RecordText(record->reg_text2).c_str(), warning ? 1 : 0, time_value);
+  if (record->card_kind == 3) SendTemporaryCardNotice(*record, card_number);
+  return warning;
+}
+
+void LogOff(const VersionConfig& config, const std::string& card_number, int32_t online_value,
+            ID_LOG_RECORD* record) {
+  record->online_value = online_value;
+  user_setoutline(card_number.c_str());
+  if (record->event_kind != kEventLogOff) return;
+  if (config->logoff_kind_switch == 0) {
+    const std::string host_order =
+        std::to_string(static_cast<int32_t>(HostOrder(record->client_ip)));
+    user_logout(0, host_order.c_str());
+  }
+  if (config->billing_system != kBillingWithoutLogOffNotice) {
+    char notice[30];
+    std::snprintf(notice, sizeof(notice), "%u", static_cast<unsigned>(CardValue(card_number)));
+    SendToRegistrationWindow(kLogOffNoticeKind, notice, std::strlen(notice));
+  }
+}
+
+}  // namespace
+
+uint16_t BillingSystemCode(uint32_t billing_system) {
+  struct Entry {
+    uint32_t system;
+    uint16_t code;
+  };
+  static constexpr Entry kCodes[] = {
+      {1, 956},    {2, 958},    {3, 954},    {4, 941},    {5, 951},     {6, 955},
+      {7, 960},    {8, 942},    {9, 961},    {10, 962},   {11, 963},    {12, 964},
+      {16, 943},   {32, 944},   {64, 945},   {128, 941},  {256, 946},   {512, 957},
+      {1024, 947}, {2048, 948}, {4096, 949}, {8192, 950}, {32768, 952}, {16384, 953},
+  };
+  for (const Entry& entry : kCodes) {
+    if (entry.system == billing_system) return entry.code;
+  }
+  return 0;
+}
+
+int WriteLogStep(const ID_LOG_RECORD& record) {
+  ID_LOG_RECORD copy = record;
+  if (TimeTextLength(copy) > sizeof(copy.event_time)) StampCurrentTime(&copy);
+  {
+    VersionConfig config;
+    copy.billing_code = BillingSystemCode(config->billing_system);
+  }
+  CQelKavenorIDLog store;
+  return store.WriteNewLog(&copy, sizeof(copy));
+}
+
+int NewLogStep(ID_LOG_RECORD* record) {
+  const std::string ip_text = platform::FormatIpv4(record->client_ip);
+  if (ip_text.empty()) return 0;
+
+  if (record->machine_name[0] == '\0') {
+    SetRecordText(record->machine_name, MachineNameFromIp(ip_text));
+  }
+  // The name is cut to 10 characters; the bytes after it are cleared too, so
+  // the field stays a zero-padded text.
+  std::memset(record->machine_name + kMachineNameLength, 0,
+              sizeof(record->machine_name) - kMachineNameLength);
+
+  std::string card_number = RecordText(record->card_number);
+  if (card_number.size() < kCardNumberLength) {
+    card_number.insert(0, kCardNumberLength - card_number.size(), '0');
+    SetRecordText(record->card_number, card_number);
+  }
+  record->check_time = find_checktime_by_card(card_number.c_str());
+
+  VersionConfig config;
+  if (record->event_kind == kEventMachineLeft && config->logoff_kind_switch != 0) {
+    record->event_kind = kEventLogOff;
+  }
+  CompleteFromCardDatabase(config, card_number, record);
+  ApplyDefaults(record);
+
+  long time_value;
+  if (TimeTextLength(*record) == kTimeTextLength) {
+    time_value = ParseTimeText(record->event_time, kTimeTextLength);
+  } else {
+    time_value = static_cast<long>(platform::NowSeconds());
+    StampCurrentTime(record);
+  }
+
+  // The entry is a copy of the list's; it stays valid while this step runs.
+  const ONLINE_USER_ENTRY* found = tessel_find_user(card_number.c_str());
+  ONLINE_USER_ENTRY entry{};
+  if (found != nullptr) entry = *found;
+  const int32_t online_value = found != nullptr ? entry.logon_time : 0;
+
+  if (record->event_kind == kEventLogOn && config->hardware_audit_mode == 0 && found != nullptr) {
+    const std::string entry_ip = RecordText(entry.ip);
+    if (entry_ip == ip_text) return 1;  // the card is already on this machine
+    if (config->machine_change_tip != 0) {
+      char tip[kTipTextSize];
+      std::snprintf(tip, sizeof(tip), text::kMachineChangeTip, card_number.c_str(),
+                    entry_ip.c_str(), ip_text.c_str());
+      StartMachineChangeTip(tip);
+    }
+    tessel_machine_state(entry_ip.c_str(), RecordText(entry.machine_name).c_str(), time_value);
+    WriteLogStep(LeftMachineRecord(entry, *record, online_value, config->logoff_kind_switch != 0));
+  }
+
+  tessel_machine_state(ip_text.c_str(), RecordText(record->machine_name).c_str(), time_value);
+  bool warning = false;
+  if (record->event_kind == kEventLogOn) {
+    warning = LogOn(config, ip_text, card_number, time_value, record);
+  } else {
+    LogOff(config, card_number, online_value, record);
+  }
+
+  record->upload_value &= 0x00FFFFFF;  // its top byte is always 0 in a written record
+  record->unactivated_warning = warning ? 1 : 0;
+  return WriteLogStep(*record);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,61 @@
+// QelWriteNewLog: the host's entry for one log-on or log-off event.
+#include <cstring>
+
+#include "frame/host_utils.h"
+#include "frame/library_state.h"
+#include "frame/trace.h"
+#include "jubao/jubao_real_name_opt.h"
+#include "ostrel/ostrel.h"
+#include "relay/audit_interface_bridge.h"
+#include "relay/event_threads.h"
+#include "relay/new_log.h"
+#include "relay/peer_windows.h"
+#include "relay/record_text.h"
+#include "text/jubao_texts.h"
+#include "text/relay_texts.h"
+#include "versioncfg/version_config.h"
+
+namespace ostrel {
+
+namespace {
+
+void SendToJubao(const ID_LOG_RECORD& record) {
+  CJubaoRealNameOpt jubao;
+  if (!jubao.Initailize()) return;
+  char error[256] = {};
+  if (!jubao.SendMsg(text::kJubaoXmlHeader, text::kJubaoRootName, &record, error, sizeof(error))) {
+    QelTrace(text::kJubaoSendFailed, text::kJubaoSendStep, error);
+  }
+}
+
+void WriteNewLog(const void* received) {
+  VersionConfig config;
+  // The host's record is only read: every step and thread works on a copy.
+  ID_LOG_RECORD record;
+  std::memcpy(&record, received, sizeof(record));
+  if (config->audit_interface != 0) {
+    RelayThreads().Start(
+        [record](const StopSignal& stop) { RunAuditInterfaceBridge(record, stop); });
+  }
+  NewLogStep(&record);
+  const long time_value = ParseTimeText(record.event_time, 19);
+  if (config->citizen_id_entry == 1 || config->citizen_id_entry == 2) {
+    SendCitizenIdMessage(RecordText(record.card_number).c_str(), record.event_kind,
+                         record.client_ip, static_cast<int32_t>(time_value));
+  }
+  SendToJubao(record);
+}
+
+}  // namespace
+
+}  // namespace ostrel
+
+extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelWriteNewLog(const void* record) {
+  if (record == nullptr || ostrel::LibraryRefused()) return 1;
+  try {
+    ostrel::WriteNewLog(record);
+  } catch (...) {
+    // Nothing escapes the export; the event is as far as it got.
+  }
+  return 1;
+}
