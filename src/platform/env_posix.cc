@@ -138,6 +138,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view contents) {
   std::string temp = path + suffix;
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  // The replacement keeps the permissions of the file it replaces.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
   // The data must be on disk before the rename, or a crash could leave the
   // new name pointing at an empty file.
   bool ok = WriteAll(fd, contents) && fsync(fd) == 0;

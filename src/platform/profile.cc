@@ -115,10 +115,9 @@ bool WriteProfileString(const std::string& file, std::string_view section, std::
   return RewriteFile(file, /*create=*/true, [&](std::string* contents) {
     // New lines follow the file's own line ending.
     size_t first_lf = contents->find('\n');
-    const char* eol =
-        (first_lf != std::string::npos && (first_lf == 0 || (*contents)[first_lf - 1] != '\r'))
-            ? "\n"
-            : "\r\n";
+    bool lf_only =
+        first_lf != std::string::npos && (first_lf == 0 || (*contents)[first_lf - 1] != '\r');
+    const char* eol = lf_only ? "\n" : "\r\n";
     std::vector<std::string_view> lines = SplitLines(*contents);
     Location at = Find(lines, section, key);
     std::vector<std::string> added;

@@ -23,15 +23,18 @@ std::string Contents(const std::string& path) {
   return contents;
 }
 
-// A product key whose file holds exactly `text`.
-RegistryKey KeyWithFile(const std::string& text) {
-  RegistryKey key;
-  EXPECT_TRUE(key.Create(kHklm, kProductKey));
-  EXPECT_TRUE(WriteFileAtomic(key.file(), text));
-  return key;
-}
+// A fresh site with the product key created in it.
+class ProductKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(key_.Create(kHklm, kProductKey)); }
 
-TEST(RegistryTest, OpenNeedsTheFileAndCreateMakesIt) {
+  void ReplaceFile(const std::string& text) { ASSERT_TRUE(WriteFileAtomic(key_.file(), text)); }
+
+  testing::TempSite site_;
+  RegistryKey key_;
+};
+
+TEST(RegistryKeyTest, OpenNeedsTheFileAndCreateMakesIt) {
   testing::TempSite site;
   const std::string file = site.root() + "/registry/HKLM/SOFTWARE/QelCorp/Kavenor.reg";
   EXPECT_EQ(RegistryKeyFile(kHklm, kProductKey), file);
@@ -60,22 +63,19 @@ TEST(RegistryTest, OpenNeedsTheFileAndCreateMakesIt) {
   EXPECT_EQ(port, 7000u);
 }
 
-TEST(RegistryTest, WritesRegedit4LinesWithCrlf) {
-  testing::TempSite site;
-  RegistryKey key;
-  ASSERT_TRUE(key.Create(kHklm, kProductKey));
-  ASSERT_TRUE(key.SetString("Server", "C:\\a \"b\""));
-  ASSERT_TRUE(key.SetDword("Port", 30));
-  ASSERT_TRUE(key.SetString("", "default"));
-  ASSERT_TRUE(key.SetDword("Port", 0xDEADBEEF));  // replaced in place
-  EXPECT_EQ(Contents(key.file()),
+TEST_F(ProductKeyTest, WritesRegedit4LinesWithCrlf) {
+  ASSERT_TRUE(key_.SetString("Server", "C:\\a \"b\""));
+  ASSERT_TRUE(key_.SetDword("Port", 30));
+  ASSERT_TRUE(key_.SetString("", "default"));
+  ASSERT_TRUE(key_.SetDword("Port", 0xDEADBEEF));  // replaced in place
+  EXPECT_EQ(Contents(key_.file()),
             "REGEDIT4\r\n"
             "\"Server\"=\"C:\\\\a \\\"b\\\"\"\r\n"
             "\"Port\"=dword:deadbeef\r\n"
             "@=\"default\"\r\n");
 }
 
-TEST(RegistryTest, StringsRoundTripByteForByte) {
+TEST_F(ProductKeyTest, StringsRoundTripByteForByte) {
   const std::pair<const char*, std::string> cases[] = {
       {"plain", "192.168.0.1"},
       {"empty", ""},
@@ -86,10 +86,7 @@ TEST(RegistryTest, StringsRoundTripByteForByte) {
       {"line breaks", "one\r\ntwo\nthree\r"},
       {"looks like a line", "\"x\"=dword:00000001"},
   };
-  testing::TempSite site;
-  RegistryKey writer;
-  ASSERT_TRUE(writer.Create(kHklm, kProductKey));
-  for (const auto& [name, value] : cases) ASSERT_TRUE(writer.SetString(name, value)) << name;
+  for (const auto& [name, value] : cases) ASSERT_TRUE(key_.SetString(name, value)) << name;
 
   RegistryKey reader;
   ASSERT_TRUE(reader.Open(kHklm, kProductKey));
@@ -106,50 +103,43 @@ TEST(RegistryTest, StringsRoundTripByteForByte) {
             1 + std::size(cases));
 }
 
-TEST(RegistryTest, NamesAndKeyPathsIgnoreCase) {
-  testing::TempSite site;
-  RegistryKey key;
-  ASSERT_TRUE(key.Create(kHklm, kProductKey));
-  ASSERT_TRUE(key.SetString("ServerIP", "1.2.3.4"));
-  ASSERT_TRUE(key.SetString("SERVERIP", "5.6.7.8"));
+TEST_F(ProductKeyTest, NamesAndKeyPathsIgnoreCase) {
+  ASSERT_TRUE(key_.SetString("ServerIP", "1.2.3.4"));
+  ASSERT_TRUE(key_.SetString("SERVERIP", "5.6.7.8"));
 
   RegistryKey other_case;
   ASSERT_TRUE(other_case.Open(kHklm, "software\\qelcorp\\KAVENOR"));
-  EXPECT_EQ(other_case.file(), key.file());
+  EXPECT_EQ(other_case.file(), key_.file());
   std::string value;
   ASSERT_TRUE(other_case.GetString("serverip", &value));
   EXPECT_EQ(value, "5.6.7.8");
   // The value keeps the name it was first written with.
-  EXPECT_EQ(Contents(key.file()), "REGEDIT4\r\n\"ServerIP\"=\"5.6.7.8\"\r\n");
+  EXPECT_EQ(Contents(key_.file()), "REGEDIT4\r\n\"ServerIP\"=\"5.6.7.8\"\r\n");
 
   // Chinese names that differ only in a trail byte in the letter range.
-  ASSERT_TRUE(key.SetDword("\xB0\x41", 1));
-  ASSERT_TRUE(key.SetDword("\xB0\x61", 2));
+  ASSERT_TRUE(key_.SetDword("\xB0\x41", 1));
+  ASSERT_TRUE(key_.SetDword("\xB0\x61", 2));
   uint32_t dword = 0;
-  ASSERT_TRUE(key.GetDword("\xB0\x41", &dword));
+  ASSERT_TRUE(key_.GetDword("\xB0\x41", &dword));
   EXPECT_EQ(dword, 1u);
 }
 
-TEST(RegistryTest, ValueTypesDoNotMix) {
-  testing::TempSite site;
-  RegistryKey key;
-  ASSERT_TRUE(key.Create(kHklm, kProductKey));
-  ASSERT_TRUE(key.SetString("Text", "12"));
-  ASSERT_TRUE(key.SetDword("Number", 12));
+TEST_F(ProductKeyTest, ValueTypesDoNotMix) {
+  ASSERT_TRUE(key_.SetString("Text", "12"));
+  ASSERT_TRUE(key_.SetDword("Number", 12));
   std::string text;
   uint32_t number;
-  EXPECT_FALSE(key.GetDword("Text", &number));
-  EXPECT_FALSE(key.GetString("Number", &text));
-  EXPECT_FALSE(key.GetString("Missing", &text));
+  EXPECT_FALSE(key_.GetDword("Text", &number));
+  EXPECT_FALSE(key_.GetString("Number", &text));
+  EXPECT_FALSE(key_.GetString("Missing", &text));
 
-  ASSERT_TRUE(key.SetDword("Text", 5));  // a value changes type on writing
-  EXPECT_TRUE(key.GetDword("Text", &number));
-  EXPECT_FALSE(key.GetString("Text", &text));
+  ASSERT_TRUE(key_.SetDword("Text", 5));  // a value changes type on writing
+  EXPECT_TRUE(key_.GetDword("Text", &number));
+  EXPECT_FALSE(key_.GetString("Text", &text));
 }
 
-TEST(RegistryTest, HandWrittenFileWithLfAndBrokenLinesYieldsTheGoodValues) {
-  testing::TempSite site;
-  RegistryKey key = KeyWithFile(
+TEST_F(ProductKeyTest, HandWrittenFileWithLfAndBrokenLinesYieldsTheGoodValues) {
+  ReplaceFile(
       "REGEDIT4\n"
       "\n"
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QelCorp\\Kavenor]\n"
@@ -186,11 +176,11 @@ TEST(RegistryTest, HandWrittenFileWithLfAndBrokenLinesYieldsTheGoodValues) {
   for (const Expect& e : expected) {
     std::string text;
     uint32_t dword;
-    EXPECT_EQ(key.GetString(e.name, &text), e.text != nullptr) << e.name;
+    EXPECT_EQ(key_.GetString(e.name, &text), e.text != nullptr) << e.name;
     if (e.text != nullptr) {
       EXPECT_EQ(text, e.text) << e.name;
     }
-    EXPECT_EQ(key.GetDword(e.name, &dword), e.dword >= 0) << e.name;
+    EXPECT_EQ(key_.GetDword(e.name, &dword), e.dword >= 0) << e.name;
     if (e.dword >= 0) {
       EXPECT_EQ(dword, e.dword) << e.name;
     }
@@ -198,28 +188,27 @@ TEST(RegistryTest, HandWrittenFileWithLfAndBrokenLinesYieldsTheGoodValues) {
 
   // Writing keeps every other line, normalised to CRLF, and settles a
   // duplicated name on one line.
-  ASSERT_TRUE(key.SetString("Dup", "one"));
-  ASSERT_TRUE(key.SetString("NoClose", "fixed"));
-  std::string contents = Contents(key.file());
+  ASSERT_TRUE(key_.SetString("Dup", "one"));
+  ASSERT_TRUE(key_.SetString("NoClose", "fixed"));
+  std::string contents = Contents(key_.file());
   EXPECT_NE(contents.find("\r\n\"Dup\"=\"one\"\r\n@=\"dflt\"\r\n"), std::string::npos) << contents;
   EXPECT_EQ(contents.find("\"Dup\"=\"last\""), std::string::npos);
   EXPECT_NE(contents.find("garbage without any form\r\n"), std::string::npos);
   EXPECT_TRUE(contents.ends_with("\"Cut\"=\"half\r\n\"NoClose\"=\"fixed\"\r\n")) << contents;
   std::string text;
-  EXPECT_TRUE(key.GetString("NoClose", &text));
+  EXPECT_TRUE(key_.GetString("NoClose", &text));
   EXPECT_EQ(text, "fixed");
 }
 
-TEST(RegistryTest, FileWithoutHeaderGetsOneOnWriting) {
-  testing::TempSite site;
-  RegistryKey key = KeyWithFile("\"A\"=\"1\"\n");
+TEST_F(ProductKeyTest, FileWithoutHeaderGetsOneOnWriting) {
+  ReplaceFile("\"A\"=\"1\"\n");
   std::string text;
-  EXPECT_TRUE(key.GetString("A", &text));
-  ASSERT_TRUE(key.SetString("B", "2"));
-  EXPECT_EQ(Contents(key.file()), "REGEDIT4\r\n\"A\"=\"1\"\r\n\"B\"=\"2\"\r\n");
+  EXPECT_TRUE(key_.GetString("A", &text));
+  ASSERT_TRUE(key_.SetString("B", "2"));
+  EXPECT_EQ(Contents(key_.file()), "REGEDIT4\r\n\"A\"=\"1\"\r\n\"B\"=\"2\"\r\n");
 }
 
-TEST(RegistryTest, KeyPathsCannotLeaveTheRegistry) {
+TEST(RegistryKeyTest, KeyPathsCannotLeaveTheRegistry) {
   testing::TempSite site;
   const char* paths[] = {"", "..\\..\\..\\etc", "SOFTWARE\\.\\x", "SOFTWARE\\\\x", "a/b\\c"};
   for (const char* path : paths) {
@@ -232,14 +221,11 @@ TEST(RegistryTest, KeyPathsCannotLeaveTheRegistry) {
 }
 
 // Readers never see a half-written key while another process rewrites it.
-TEST(RegistryTest, ReadersSeeWholeFilesWhileAnotherProcessRewrites) {
-  testing::TempSite site;
+TEST_F(ProductKeyTest, ReadersSeeWholeFilesWhileAnotherProcessRewrites) {
   const std::string a(20000, 'a');
   const std::string b(30000, 'b');
-  RegistryKey key;
-  ASSERT_TRUE(key.Create(kHklm, kProductKey));
-  ASSERT_TRUE(key.SetString("Blob", a));
-  ASSERT_TRUE(key.SetDword("Stamp", 0));
+  ASSERT_TRUE(key_.SetString("Blob", a));
+  ASSERT_TRUE(key_.SetDword("Stamp", 0));
 
   testing::ChildProcess writer([&] {
     RegistryKey own;
@@ -253,9 +239,9 @@ TEST(RegistryTest, ReadersSeeWholeFilesWhileAnotherProcessRewrites) {
   for (int i = 0; i < 2000 && changes < 50; ++i) {
     std::string blob;
     uint32_t stamp = 0;
-    ASSERT_TRUE(key.GetString("Blob", &blob)) << "read " << i;
+    ASSERT_TRUE(key_.GetString("Blob", &blob)) << "read " << i;
     ASSERT_TRUE(blob == a || blob == b) << "read " << i << " got " << blob.size() << " bytes";
-    ASSERT_TRUE(key.GetDword("Stamp", &stamp)) << "read " << i;
+    ASSERT_TRUE(key_.GetDword("Stamp", &stamp)) << "read " << i;
     EXPECT_GE(stamp, last_stamp);
     if (stamp != last_stamp) ++changes;
     last_stamp = stamp;
@@ -266,10 +252,7 @@ TEST(RegistryTest, ReadersSeeWholeFilesWhileAnotherProcessRewrites) {
 }
 
 // The lock makes each read-modify-write whole: no process loses another's value.
-TEST(RegistryTest, WritersInSeveralProcessesLoseNoValue) {
-  testing::TempSite site;
-  RegistryKey key;
-  ASSERT_TRUE(key.Create(kHklm, kProductKey));
+TEST_F(ProductKeyTest, WritersInSeveralProcessesLoseNoValue) {
   constexpr int kWriters = 3;
   constexpr int kValues = 40;
   std::vector<std::unique_ptr<testing::ChildProcess>> writers;
@@ -287,7 +270,7 @@ TEST(RegistryTest, WritersInSeveralProcessesLoseNoValue) {
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kValues; ++i) {
       uint32_t value = 0;
-      EXPECT_TRUE(key.GetDword("W" + std::to_string(w) + "_" + std::to_string(i), &value));
+      EXPECT_TRUE(key_.GetDword("W" + std::to_string(w) + "_" + std::to_string(i), &value));
       EXPECT_EQ(value, static_cast<uint32_t>(i));
     }
   }
