@@ -89,7 +89,7 @@ TEST_F(IpPortConfigTest, SettersSaveAtOnceAndAreBounded) {
   ASSERT_EQ(config.GetAuditIp(text, sizeof text), 1);
   EXPECT_STREQ(text, "127.100.200.201.123");
   EXPECT_EQ(config.GetAuditPort(), 8998);
-  EXPECT_EQ(config.record().host_from_cafe, 1);
+  EXPECT_EQ(int32_t{config.record().host_from_cafe}, 1);
 
   // A host of the full 36 characters into a 20-byte buffer: 19 and the end.
   ASSERT_EQ(config.SetCenterHost(std::string(40, 'h').c_str()), 1);

@@ -1,0 +1,110 @@
+// Round trips to a centre on loopback that answers at once: the cost of one
+// check exchange on an open connection, and of a whole QelVerifyBarID call
+// (connect, exchange, close).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "centre/center_client.h"
+#include "ostrel/ostrel.h"
+#include "platform/socket.h"
+
+namespace ostrel {
+namespace {
+
+using platform::SocketHandle;
+
+bool ReceiveAll(SocketHandle s, char* p, size_t n) {
+  while (n > 0) {
+    int64_t r = platform::ReceiveSome(s, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Answers every packet with "OK" until its connection ends; one connection
+// after another until stopped.
+class OkCentre {
+ public:
+  OkCentre() : listener_(platform::ListenTcp(platform::kLoopbackAddress, 0, 64)) {
+    thread_ = std::thread([this] {
+      for (;;) {
+        SocketHandle s = platform::AcceptConnection(listener_);
+        if (s == platform::kInvalidSocket || stop_) {
+          platform::CloseSocket(s);
+          return;
+        }
+        Serve(s);
+        platform::CloseSocket(s);
+      }
+    });
+  }
+  ~OkCentre() {
+    stop_ = true;
+    SocketHandle wake = platform::OpenTcpSocket();
+    platform::ConnectSocket(wake, platform::kLoopbackAddress, port(), 1000);
+    thread_.join();
+    platform::CloseSocket(wake);
+    platform::CloseSocket(listener_);
+  }
+  uint16_t port() const { return platform::LocalPort(listener_); }
+
+ private:
+  static void Serve(SocketHandle s) {
+    platform::SetNoDelay(s);
+    const PACKET_HEAD reply_head = MakePacketHead(kCmdCheckVer, 2);
+    std::string reply(reinterpret_cast<const char*>(&reply_head), sizeof reply_head);
+    reply += "OK";
+    char head[8];
+    std::string body;
+    while (ReceiveAll(s, head, sizeof head)) {
+      body.resize(PacketBodyLength(*reinterpret_cast<const PACKET_HEAD*>(head)));
+      if (!ReceiveAll(s, body.data(), body.size())) return;
+      platform::SendSome(s, reply.data(), reply.size());
+    }
+  }
+
+  SocketHandle listener_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void BM_CheckExchange(benchmark::State& state) {
+  OkCentre centre;
+  CCenterClient client;
+  if (!client.Connect("127.0.0.1", centre.port())) {
+    state.SkipWithError("connect failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!client.RqCheckVer("4401060001 check") || client.RcvCheckVer() != 2) {
+      state.SkipWithError("exchange failed");
+      break;
+    }
+  }
+  client.Close();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CheckExchange)->UseRealTime();
+
+void BM_QelVerifyBarID(benchmark::State& state) {
+  OkCentre centre;
+  const int port = centre.port();
+  for (auto _ : state) {
+    if (QelVerifyBarID("127.0.0.1", port, "4401060001 check") != 2) {
+      state.SkipWithError("check failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_QelVerifyBarID)->UseRealTime();
+
+}  // namespace
+}  // namespace ostrel
+
+BENCHMARK_MAIN();
