@@ -22,11 +22,7 @@ int CCenterClient::Connect(const char* host, int port) {
   m_socket = platform::OpenTcpSocket();
   if (m_socket == platform::kInvalidSocket) return 0;
   uint32_t address = 0;
-  if (!platform::ResolveIpv4(host, &address)) {
-    platform::SetLastSocketError(platform::kSocketErrorInvalidArgument);
-    return 0;
-  }
-  if (port < 0 || port > 0xFFFF) {
+  if (!platform::ResolveIpv4(host, &address) || port < 0 || port > 0xFFFF) {
     platform::SetLastSocketError(platform::kSocketErrorInvalidArgument);
     return 0;
   }
@@ -99,21 +95,19 @@ int CCenterClient::RqHandShake() {
   return SendRequest(kCmdHandShake, bar_id, std::strlen(bar_id));
 }
 
-int CCenterClient::RqHandShakeEnd() {
+int CCenterClient::SendMarker(const uint8_t (&marker)[sizeof(PACKET_HEAD)]) {
   std::memset(m_stPacket, 0, sizeof m_stPacket);
-  std::memcpy(m_stPacket, kHandShakeEndMarker, sizeof kHandShakeEndMarker);
-  return SendAll(m_stPacket, sizeof kHandShakeEndMarker, false) ? 1 : 0;
+  std::memcpy(m_stPacket, marker, sizeof marker);
+  return SendAll(m_stPacket, sizeof marker, false) ? 1 : 0;
 }
+
+int CCenterClient::RqHandShakeEnd() { return SendMarker(kHandShakeEndMarker); }
 
 int CCenterClient::RqUpLog(const char* line) {
   return SendRequest(kCmdUpLog, line, line == nullptr ? 0 : std::strlen(line));
 }
 
-int CCenterClient::RqUpEnd() {
-  std::memset(m_stPacket, 0, sizeof m_stPacket);
-  std::memcpy(m_stPacket, kUpEndMarker, sizeof kUpEndMarker);
-  return SendAll(m_stPacket, sizeof kUpEndMarker, false) ? 1 : 0;
-}
+int CCenterClient::RqUpEnd() { return SendMarker(kUpEndMarker); }
 
 int CCenterClient::RqSendMachineInfo(const void* data, int length) {
   PACKET_HEAD h = MakePacketHead(kCmdMachineInfo, length > 0 ? static_cast<uint32_t>(length) : 0);
@@ -145,7 +139,6 @@ bool CCenterClient::ReceiveBody(uint32_t length) {
       if (RecvData(body(), chunk) != chunk) break;
       left -= static_cast<uint32_t>(chunk);
     }
-    std::memset(body(), 0, kMaxBodyLength);
   }
   return false;
 }
@@ -153,9 +146,8 @@ bool CCenterClient::ReceiveBody(uint32_t length) {
 int CCenterClient::RcvCheckVer() {
   uint32_t length = 0;
   if (!ReceiveHead(&length) || length == 0 || !ReceiveBody(length)) return 0;
-  // The buffer has room for a terminator behind all but the longest body;
-  // the comparisons below never need it.
-  if (length < kMaxBodyLength) body()[length] = '\0';
+  // The buffer was cleared, so a body shorter than the buffer is terminated;
+  // the comparisons look at the length and need no terminator.
   if (length >= 5 && std::memcmp(body(), "Error", 5) == 0) return 1;
   if (length >= 2 && std::memcmp(body(), "OK", 2) == 0) return 2;
   return 0;

@@ -58,6 +58,7 @@ class CCenterClient {
  private:
   bool SendAll(const void* data, size_t length, bool more_follows);
   int SendRequest(uint8_t command, const char* body, size_t length);
+  int SendMarker(const uint8_t (&marker)[sizeof(PACKET_HEAD)]);
   // Reads a reply's head into m_stPacket and returns its body length.
   bool ReceiveHead(uint32_t* length);
   // Reads the body behind the head. A body longer than the buffer holds is
