@@ -1,0 +1,106 @@
+// "qelkavenor logon" and "logoff": the host feeds events through the real
+// library, which writes the log servers' copies, and appends each to the
+// plain daily log that the upload reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "crypto/log_frame.h"
+#include "fakes/relay/relay_fakes.h"
+#include "frame/host_utils.h"
+#include "platform/env.h"
+#include "relay/record_text.h"
+#include "relay/relay_test_util.h"
+#include "testing/child_process.h"
+#include "testing/temp_site.h"
+
+namespace ostrel {
+namespace {
+
+// The records of today's plain daily log.
+std::vector<ID_LOG_RECORD> PlainDailyRecords() {
+  char name[512];
+  std::vector<ID_LOG_RECORD> records;
+  if (CQelKavenorIDLog::GetLogFileName(name, sizeof(name), 0, kPlainDailyLog, nullptr, 0) != 1) {
+    return records;
+  }
+  std::string bytes;
+  if (!platform::ReadFile(name, &bytes)) return records;
+  constexpr size_t kFrame = sizeof(ID_LOG_RECORD) + kFrameChecksumSize;
+  for (size_t at = kIdLogHeaderSize; at + kFrame <= bytes.size(); at += kFrame) {
+    ID_LOG_RECORD record;
+    EXPECT_TRUE(DecodeLogFrame(reinterpret_cast<const uint8_t*>(bytes.data() + at), sizeof(record),
+                               &record));
+    records.push_back(record);
+  }
+  return records;
+}
+
+int RunHost(const std::vector<std::string>& args, std::string* output = nullptr) {
+  std::vector<std::string> argv = {OSTREL_QELKAVENOR_PATH, "--library", OSTREL_LIBRARY_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::ChildProcess host(argv);
+  std::string out = host.ReadAll();
+  if (output != nullptr) *output = out;
+  return host.Wait();
+}
+
+TEST(QelkavenorEventsTest, LogOnAndLogOffReachBothLogs) {
+  testing::TempSite site;
+  testing::ConfigureOneLogServer(site.host_dir());
+  auto registration = testing::MakeRegistrationWindow();
+
+  std::string output;
+  ASSERT_EQ(
+      RunHost({"logon", "123", "10.0.0.5", "--machine", "PC05", "--user", "张三", "--cert-number",
+               "110101199001011234", "--cert-type", "11", "--time", "2026-01-02 03:04:05"},
+              &output),
+      0);
+  EXPECT_EQ(output, "logon 123 at 10.0.0.5 (event 1)\n");
+  ASSERT_EQ(RunHost({"logoff", "123", "10.0.0.5", "--machine", "PC05"}), 0);
+  ASSERT_EQ(RunHost({"logoff", "456", "10.0.0.6", "--left"}), 0);
+
+  // The library's copies are normalised; the host's own keep what it built.
+  auto normalised = testing::WrittenRecords();
+  auto plain = PlainDailyRecords();
+  ASSERT_EQ(normalised.size(), 3u);
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(RecordText(normalised[0].card_number), "0000000123");
+  EXPECT_EQ(RecordText(plain[0].card_number), "123");
+  for (const auto& records : {normalised, plain}) {
+    EXPECT_EQ(records[0].event_kind, 1);
+    EXPECT_EQ(records[0].client_ip, testing::Ipv4("10.0.0.5"));
+    EXPECT_EQ(RecordText(records[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三, as GBK
+    EXPECT_EQ(RecordText(records[0].event_time), "2026-01-02 03:04:05");
+    EXPECT_EQ(records[0].cert_type, 11);
+    EXPECT_EQ(records[1].event_kind, 0);
+    EXPECT_EQ(records[2].event_kind, 2);
+  }
+  // The log-off carries the log-on time that the online list kept.
+  EXPECT_EQ(normalised[1].online_value, ParseTimeText("2026-01-02 03:04:05", 19));
+  EXPECT_EQ(plain[1].online_value, 0);
+
+  auto messages = registration->messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].data, "123");
+}
+
+TEST(QelkavenorEventsTest, BadArgumentsWriteNothing) {
+  testing::TempSite site;
+  testing::ConfigureOneLogServer(site.host_dir());
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"logon"},
+                                             {"logon", "123"},
+                                             {"logon", "123", "10.0.0.300"},
+                                             {"logoff", "123", "10.0.0.5", "--machine"},
+                                             {"logon", "123", "10.0.0.5", "--x", "1"}}) {
+    EXPECT_EQ(RunHost(args), 2) << args.size();
+  }
+  EXPECT_TRUE(testing::WrittenRecords().empty());
+  EXPECT_TRUE(PlainDailyRecords().empty());
+}
+
+}  // namespace
+}  // namespace ostrel
