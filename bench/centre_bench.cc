@@ -16,16 +16,6 @@ namespace {
 
 using platform::SocketHandle;
 
-bool ReceiveAll(SocketHandle s, char* p, size_t n) {
-  while (n > 0) {
-    int64_t r = platform::ReceiveSome(s, p, n);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // Answers every packet with "OK" until its connection ends; one connection
 // after another until stopped.
 class OkCentre {
@@ -61,9 +51,9 @@ class OkCentre {
     reply += "OK";
     char head[8];
     std::string body;
-    while (ReceiveAll(s, head, sizeof head)) {
+    while (platform::ReceiveAll(s, head, sizeof head)) {
       body.resize(PacketBodyLength(*reinterpret_cast<const PACKET_HEAD*>(head)));
-      if (!ReceiveAll(s, body.data(), body.size())) return;
+      if (!platform::ReceiveAll(s, body.data(), body.size())) return;
       platform::SendSome(s, reply.data(), reply.size());
     }
   }

@@ -67,14 +67,7 @@ int CCenterClient::SendData(const void* data, int length) {
 
 int CCenterClient::RecvData(void* buffer, int length) {
   if (buffer == nullptr || length <= 0) return 0;
-  auto* p = static_cast<uint8_t*>(buffer);
-  for (int left = length; left > 0;) {
-    int64_t n = platform::ReceiveSome(m_socket, p, static_cast<size_t>(left));
-    if (n <= 0) return 0;
-    p += n;
-    left -= static_cast<int>(n);
-  }
-  return length;
+  return platform::ReceiveAll(m_socket, buffer, static_cast<size_t>(length)) ? length : 0;
 }
 
 int CCenterClient::SendRequest(uint8_t command, const char* body, size_t length) {

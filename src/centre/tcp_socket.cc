@@ -6,6 +6,11 @@ namespace {
 
 bool ValidPort(int port) { return port >= 0 && port <= 0xFFFF; }
 
+void Drop(CTcpSocket::Socket& socket) {
+  platform::CloseSocket(socket);
+  socket = CTcpSocket::kInvalid;
+}
+
 }  // namespace
 
 CTcpSocket::~CTcpSocket() { Close(); }
@@ -43,22 +48,15 @@ CTcpSocket::Socket CTcpSocket::Accept() {
 int CTcpSocket::Send(Socket& socket, const void* data, int length) {
   if (socket == kInvalid) return -1;
   if (data == nullptr) {
-    platform::CloseSocket(socket);
-    socket = kInvalid;
+    Drop(socket);
     return -2;
   }
-  const auto* p = static_cast<const uint8_t*>(data);
-  for (int left = length; left > 0;) {
-    int64_t n = platform::SendSome(socket, p, static_cast<size_t>(left));
-    if (n <= 0) {
-      platform::CloseSocket(socket);
-      socket = kInvalid;
-      return 0;
-    }
-    p += n;
-    left -= static_cast<int>(n);
+  if (length <= 0) return 0;
+  if (!platform::SendAll(socket, data, static_cast<size_t>(length))) {
+    Drop(socket);
+    return 0;
   }
-  return length > 0 ? length : 0;
+  return length;
 }
 
 int CTcpSocket::Recv(Socket& socket, void* buffer, int size) {
@@ -67,16 +65,14 @@ int CTcpSocket::Recv(Socket& socket, void* buffer, int size) {
   if (size <= 0) return 0;
   int64_t n = platform::ReceiveSome(socket, buffer, static_cast<size_t>(size));
   if (n <= 0) {
-    platform::CloseSocket(socket);
-    socket = kInvalid;
+    Drop(socket);
     return 0;
   }
   return static_cast<int>(n);
 }
 
 int CTcpSocket::Close() {
-  platform::CloseSocket(socket_);
-  socket_ = kInvalid;
+  Drop(socket_);
   return 1;
 }
 

@@ -69,6 +69,9 @@ int64_t SendSome(SocketHandle socket, const void* data, size_t length, bool more
 // One receive: the count received (> 0), 0 when the peer closed, -1 on an
 // error or time-out.
 int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length);
+// Loops of the two above: true once all `length` bytes went out or came in.
+bool SendAll(SocketHandle socket, const void* data, size_t length);
+bool ReceiveAll(SocketHandle socket, void* buffer, size_t length);
 // Waits at most timeout_ms for data or end of stream to read. False on
 // time-out or error.
 bool WaitReadable(SocketHandle socket, int timeout_ms);

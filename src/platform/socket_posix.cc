@@ -191,6 +191,28 @@ int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length) {
   }
 }
 
+bool SendAll(SocketHandle socket, const void* data, size_t length) {
+  const auto* p = static_cast<const char*>(data);
+  while (length > 0) {
+    int64_t n = SendSome(socket, p, length);
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReceiveAll(SocketHandle socket, void* buffer, size_t length) {
+  auto* p = static_cast<char*>(buffer);
+  while (length > 0) {
+    int64_t n = ReceiveSome(socket, p, length);
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool WaitReadable(SocketHandle socket, int timeout_ms) {
   short revents = 0;
   return PollFor(Fd(socket), POLLIN, timeout_ms, &revents) > 0;

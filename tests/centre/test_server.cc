@@ -8,12 +8,7 @@ namespace ostrel::testing {
 
 bool TestConnection::ReadExactly(size_t n, std::string* out) {
   out->assign(n, '\0');
-  for (size_t got = 0; got < n;) {
-    int64_t r = platform::ReceiveSome(socket_, out->data() + got, n - got);
-    if (r <= 0) return false;
-    got += static_cast<size_t>(r);
-  }
-  return true;
+  return platform::ReceiveAll(socket_, out->data(), n);
 }
 
 bool TestConnection::ReadPacket(std::string* packet) {
@@ -27,12 +22,7 @@ bool TestConnection::ReadPacket(std::string* packet) {
 }
 
 bool TestConnection::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    int64_t n = platform::SendSome(socket_, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return platform::SendAll(socket_, bytes.data(), bytes.size());
 }
 
 TestConnection::End TestConnection::WaitForEnd(int timeout_ms) {

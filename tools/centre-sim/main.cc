@@ -56,26 +56,6 @@ class Log {
   std::mutex mutex_;
 };
 
-bool ReceiveAll(SocketHandle s, void* buffer, size_t length) {
-  auto* p = static_cast<char*>(buffer);
-  while (length > 0) {
-    int64_t n = platform::ReceiveSome(s, p, length);
-    if (n <= 0) return false;
-    p += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool SendAll(SocketHandle s, std::string_view bytes) {
-  while (!bytes.empty()) {
-    int64_t n = platform::SendSome(s, bytes.data(), bytes.size());
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 std::string Packet(uint8_t command, uint32_t announced, std::string_view body) {
   PACKET_HEAD head = MakePacketHead(command, announced);
   return std::string(reinterpret_cast<const char*>(&head), sizeof head) + std::string(body);
@@ -122,14 +102,14 @@ void Serve(int id, SocketHandle s, Script* script, Log* log) {
   bool stalled = false;
   for (;;) {
     PACKET_HEAD head;
-    if (!ReceiveAll(s, &head, sizeof head)) break;
+    if (!platform::ReceiveAll(s, &head, sizeof head)) break;
     uint32_t length = PacketBodyLength(head);
     if (length > kMaxBodyAccepted) {
       log->Line(tag + "refusing a body of " + std::to_string(length) + " bytes");
       break;
     }
     std::string body(length, '\0');
-    if (length > 0 && !ReceiveAll(s, body.data(), length)) {
+    if (!platform::ReceiveAll(s, body.data(), length)) {
       log->Line(tag + "body cut short");
       break;
     }
@@ -177,7 +157,7 @@ void Serve(int id, SocketHandle s, Script* script, Log* log) {
       log->Line(tag + (close_after ? "-> close" : "-> no reply"));
     } else {
       log->Line(tag + ShowReply(reply) + (close_after ? ", then close" : ""));
-      if (!SendAll(s, reply)) break;
+      if (!platform::SendAll(s, reply.data(), reply.size())) break;
     }
     if (close_after) break;
   }
