@@ -94,7 +94,7 @@ TEST_F(ShanghaiTime, FormatTimeTextIsTheInverse) {
   EXPECT_EQ(Utc(2024, 2, 29, 5, 45, 10), ParseTimeText(text, 19));
 }
 
-class RegistryTest : public ::testing::Test {
+class ProductKeyTest : public ::testing::Test {
  protected:
   std::string KeyFile() const {
     return platform::RegistryKeyFile(platform::RegistryHive::kLocalMachine, platform::kProductKey);
@@ -120,12 +120,12 @@ class RegistryTest : public ::testing::Test {
   TempSite site_;
 };
 
-TEST_F(RegistryTest, KavenorTypeWithoutKeyCreatesItWithTheDefault) {
+TEST_F(ProductKeyTest, KavenorTypeWithoutKeyCreatesItWithTheDefault) {
   EXPECT_EQ(2, GetKavenorType(2));
   EXPECT_EQ(2u, Stored());
 }
 
-TEST_F(RegistryTest, KavenorTypeReplacesValuesOtherThanOneAndTwo) {
+TEST_F(ProductKeyTest, KavenorTypeReplacesValuesOtherThanOneAndTwo) {
   for (uint32_t bad : {0u, 3u, 5u, 0xffffffffu}) {
     Store(bad);
     EXPECT_EQ(1, GetKavenorType(1)) << bad;
@@ -138,7 +138,7 @@ TEST_F(RegistryTest, KavenorTypeReplacesValuesOtherThanOneAndTwo) {
   EXPECT_EQ(1u, Stored());
 }
 
-TEST_F(RegistryTest, KavenorTypeKeepsAStoredOneOrTwoAndWritesNothing) {
+TEST_F(ProductKeyTest, KavenorTypeKeepsAStoredOneOrTwoAndWritesNothing) {
   for (uint32_t good : {1u, 2u}) {
     Store(good);
     const std::string before = KeyText();
@@ -147,7 +147,7 @@ TEST_F(RegistryTest, KavenorTypeKeepsAStoredOneOrTwoAndWritesNothing) {
   }
 }
 
-TEST_F(RegistryTest, ExePathFallsBackToTheHostDirectory) {
+TEST_F(ProductKeyTest, ExePathFallsBackToTheHostDirectory) {
   EXPECT_EQ(0, GetExePath(nullptr, 1024));
 
   char out[1024];

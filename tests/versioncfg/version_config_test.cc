@@ -93,28 +93,28 @@ class VersionConfigTest : public ::testing::Test {
 
 TEST_F(VersionConfigTest, NoFileWritesTheDefaultsAndRepairsOnlyTheBlock) {
   VersionConfigRecord block = BlockInFreshProcess();
-  EXPECT_EQ(29u, block.version_number);
-  EXPECT_EQ(1u, block.initialised);
-  EXPECT_EQ(8998u, block.audit_port);
-  EXPECT_EQ(kDefaultAuditIp, block.audit_ip);
-  EXPECT_EQ(29, block.version_number_copy);
+  EXPECT_EQ(29u, +block.version_number);
+  EXPECT_EQ(1u, +block.initialised);
+  EXPECT_EQ(8998u, +block.audit_port);
+  EXPECT_EQ(kDefaultAuditIp, +block.audit_ip);
+  EXPECT_EQ(29, +block.version_number_copy);
 
   ASSERT_EQ(2540u, FileBytes().size());
   VersionConfigRecord file = ReadRecord();
-  EXPECT_EQ(29u, file.version_number);
-  EXPECT_EQ(1u, file.initialised);
-  EXPECT_EQ(30u, file.centre_failure_limit);
-  EXPECT_EQ(900u, file.machine_report_interval);
-  EXPECT_EQ(3u, file.warning_limit);
-  EXPECT_EQ(1u, file.check_names);
-  EXPECT_EQ(1u, file.check_documents);
-  EXPECT_EQ(1, file.automatic_update);
-  EXPECT_EQ(1, file.tool_752);
+  EXPECT_EQ(29u, +file.version_number);
+  EXPECT_EQ(1u, +file.initialised);
+  EXPECT_EQ(30u, +file.centre_failure_limit);
+  EXPECT_EQ(900u, +file.machine_report_interval);
+  EXPECT_EQ(3u, +file.warning_limit);
+  EXPECT_EQ(1u, +file.check_names);
+  EXPECT_EQ(1u, +file.check_documents);
+  EXPECT_EQ(1, +file.automatic_update);
+  EXPECT_EQ(1, +file.tool_752);
   EXPECT_STREQ(text::kDefaultRemoteIpFileUrl, file.remote_ip_file_url);
   EXPECT_TRUE(std::string(file.remote_ip_file_url).ends_with("/vokt/shencityipcfg.cfg"));
-  EXPECT_EQ(0u, file.audit_port);
-  EXPECT_EQ(0u, file.audit_ip);
-  EXPECT_EQ(0, file.version_number_copy);
+  EXPECT_EQ(0u, +file.audit_port);
+  EXPECT_EQ(0u, +file.audit_ip);
+  EXPECT_EQ(0, +file.version_number_copy);
 }
 
 TEST_F(VersionConfigTest, ValidFileIsLoadedWhole) {
@@ -135,11 +135,11 @@ TEST_F(VersionConfigTest, RepairsAfterLoadingLeaveTheFileAlone) {
   WriteRecord(written);
 
   VersionConfigRecord block = BlockInFreshProcess();
-  EXPECT_EQ(8998u, block.audit_port);
-  EXPECT_EQ(kDefaultAuditIp, block.audit_ip);
-  EXPECT_EQ(29, block.version_number_copy);
-  EXPECT_EQ(60u, block.machine_report_interval);
-  EXPECT_EQ(0u, ReadRecord().audit_port);
+  EXPECT_EQ(8998u, +block.audit_port);
+  EXPECT_EQ(kDefaultAuditIp, +block.audit_ip);
+  EXPECT_EQ(29, +block.version_number_copy);
+  EXPECT_EQ(60u, +block.machine_report_interval);
+  EXPECT_EQ(0u, +ReadRecord().audit_port);
 }
 
 TEST_F(VersionConfigTest, DamagedFileIsReplacedByTheDefaults) {
@@ -160,11 +160,11 @@ TEST_F(VersionConfigTest, DamagedFileIsReplacedByTheDefaults) {
     SCOPED_TRACE(bytes.size());
     WriteBytes(bytes);
     VersionConfigRecord block = BlockInFreshProcess();
-    EXPECT_EQ(900u, block.machine_report_interval);
-    EXPECT_EQ(0u, block.hardware_audit_mode);
-    EXPECT_EQ(8998u, block.audit_port);
+    EXPECT_EQ(900u, +block.machine_report_interval);
+    EXPECT_EQ(0u, +block.hardware_audit_mode);
+    EXPECT_EQ(8998u, +block.audit_port);
     ASSERT_EQ(2540u, FileBytes().size());
-    EXPECT_EQ(900u, ReadRecord().machine_report_interval);
+    EXPECT_EQ(900u, +ReadRecord().machine_report_interval);
   }
 }
 
@@ -182,19 +182,19 @@ TEST_F(VersionConfigTest, OlderFileIsTakenAndRewrittenAtOnce) {
   WriteBytes(std::string(reinterpret_cast<char*>(sealed), sizeof(sealed)));
 
   VersionConfigRecord block = BlockInFreshProcess();
-  EXPECT_EQ(20u, block.version_number);
-  EXPECT_EQ(60u, block.machine_report_interval);
+  EXPECT_EQ(20u, +block.version_number);
+  EXPECT_EQ(60u, +block.machine_report_interval);
   EXPECT_STREQ("remark", block.remark);
-  EXPECT_EQ(0x5a, block.tool_440);
-  EXPECT_EQ(3u, block.warning_limit);
-  EXPECT_EQ(1, block.tool_752);
+  EXPECT_EQ(0x5a, +block.tool_440);
+  EXPECT_EQ(3u, +block.warning_limit);
+  EXPECT_EQ(1, +block.tool_752);
 
   ASSERT_EQ(2540u, FileBytes().size());
   VersionConfigRecord file = ReadRecord();
-  EXPECT_EQ(20u, file.version_number);
+  EXPECT_EQ(20u, +file.version_number);
   EXPECT_EQ(0, std::memcmp(&older, &file, kOlderVersionRecordSize));
-  EXPECT_EQ(3u, file.warning_limit);
-  EXPECT_EQ(0, file.version_number_copy) << "rewritten before the repairs";
+  EXPECT_EQ(3u, +file.warning_limit);
+  EXPECT_EQ(0, +file.version_number_copy) << "rewritten before the repairs";
 }
 
 TEST_F(VersionConfigTest, SaveKeepsEveryByteItDoesNotOwn) {
@@ -254,7 +254,7 @@ TEST_F(VersionConfigTest, ProductDirectoryComesFromExePath) {
   ASSERT_TRUE(WriteVersionFile(product + "/qelversion.cfg", &written));
 
   EXPECT_EQ(product + "/qelversion.cfg", DefaultVersionConfigPath());
-  EXPECT_EQ(60u, BlockInFreshProcess().machine_report_interval);
+  EXPECT_EQ(60u, +BlockInFreshProcess().machine_report_interval);
   EXPECT_FALSE(platform::PathExists(FilePath()));
 }
 
@@ -264,8 +264,8 @@ TEST_F(VersionConfigTest, UnwritableFileKeepsTheDefaults) {
   std::string printed;
   VersionConfigRecord block = BlockInFreshProcess(&printed);
   EXPECT_TRUE(printed.starts_with(FilePath() + ": ")) << printed;
-  EXPECT_EQ(900u, block.machine_report_interval);
-  EXPECT_EQ(1u, block.initialised);
+  EXPECT_EQ(900u, +block.machine_report_interval);
+  EXPECT_EQ(1u, +block.initialised);
   EXPECT_TRUE(platform::IsDirectory(FilePath()));
 }
 
@@ -275,7 +275,7 @@ TEST_F(VersionConfigTest, UnmappableBlockGivesAPrivateCopyAndAMessage) {
   ASSERT_TRUE(platform::CreateDirectories(site_.root() + "/run"));
   ASSERT_TRUE(platform::WriteFileAtomic(site_.root() + "/run/shm", "x"));
 
-  EXPECT_EQ(60u, BlockInFreshProcess().machine_report_interval);
+  EXPECT_EQ(60u, +BlockInFreshProcess().machine_report_interval);
   std::string trace;
   ASSERT_TRUE(platform::ReadFile(site_.root() + "/qelidlog.txt", &trace));
   EXPECT_NE(std::string::npos, trace.find(text::kSharedMemoryFailed));
