@@ -155,7 +155,8 @@ TEST_F(CentreSimTest, StallAnswersNothingAndCloseEndsTheConnection) {
 }
 
 TEST_F(CentreSimTest, RefusesABadScript) {
-  for (const char* rule : {"checks=ok", "check=maybe", "check=", "check=partial:2:4"}) {
+  for (const char* rule : {"checks=ok", "check=maybe", "check=", "check=partial:2:4",
+                           "check=oversize:4294967295", "check=ok,,ok"}) {
     SCOPED_TRACE(rule);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);

@@ -35,8 +35,8 @@ constexpr char kUsage[] =
     "  text:TEXT        a reply with TEXT (UTF-8, sent as GBK; the rest of the rule)\n"
     "  empty            a head with length 0\n"
     "  command:N        a head with length 0 and command byte N\n"
-    "  oversize[:N]     a reply of N body bytes beginning \"OK\" (6000)\n"
-    "  partial:N:M      a head announcing N bytes, M of them, then close\n"
+    "  oversize[:N]     a reply of N body bytes beginning \"OK\" (6000; at most 16 MiB)\n"
+    "  partial:N:M      a head announcing N bytes, M of them (at most 16 MiB), then close\n"
     "  none             no reply\n"
     "  stall            no reply to this or any later packet of the connection\n"
     "  close            close the connection\n"
@@ -56,9 +56,14 @@ class Log {
   std::mutex mutex_;
 };
 
+// A head announcing `announced` bytes, then `body` (which may be shorter).
 std::string Packet(uint8_t command, uint32_t announced, std::string_view body) {
   PACKET_HEAD head = MakePacketHead(command, announced);
   return std::string(reinterpret_cast<const char*>(&head), sizeof head) + std::string(body);
+}
+
+std::string Reply(uint8_t command, std::string_view body) {
+  return Packet(command, static_cast<uint32_t>(body.size()), body);
 }
 
 uint8_t ReplyCommand(Kind kind, uint8_t request_command) {
@@ -69,16 +74,15 @@ uint8_t ReplyCommand(Kind kind, uint8_t request_command) {
 std::string StandardReply(Kind kind, uint8_t command, bool ok) {
   switch (kind) {
     case Kind::kCheck:
-      return Packet(command, ok ? 2 : 5, ok ? "OK" : "Error");
+      return Reply(command, ok ? "OK" : "Error");
     case Kind::kUpLog:
-      return ok ? Packet(command, 18, "OK:up successfully")
-                : Packet(command, 15, "Error:up failed");
+      return Reply(command, ok ? "OK:up successfully" : "Error:up failed");
     case Kind::kUpEnd:
-      // A refused end of upload: the command byte of the request instead.
-      return Packet(ok ? kCmdUpFinish : kCmdUpLog, 0, "");
+      // A refused end of upload: the command byte of the marker instead.
+      return Reply(ok ? kCmdUpFinish : kUpEndMarker[2], "");
     case Kind::kHandShake:
     case Kind::kMachine:
-      return ok ? Packet(command, 0, "") : Packet(command, 5, "Error");
+      return Reply(command, ok ? "" : "Error");
     default:
       return "";
   }
@@ -126,20 +130,20 @@ void Serve(int id, SocketHandle s, Script* script, Log* log) {
         reply = StandardReply(kind, command, a.type == Answer::Type::kOk);
         break;
       case Answer::Type::kText:
-        reply = Packet(command, static_cast<uint32_t>(a.text.size()), a.text);
+        reply = Reply(command, a.text);
         break;
       case Answer::Type::kEmpty:
-        reply = Packet(command, 0, "");
+        reply = Reply(command, "");
         break;
       case Answer::Type::kCommand:
-        reply = Packet(static_cast<uint8_t>(a.value), 0, "");
+        reply = Reply(static_cast<uint8_t>(a.value), "");
         break;
       case Answer::Type::kOversize:
       case Answer::Type::kPartial: {
         uint32_t sent = a.type == Answer::Type::kOversize ? a.value : a.sent;
-        std::string filler(sent, 'x');
-        filler.replace(0, std::min<size_t>(2, sent), "OK", std::min<size_t>(2, sent));
-        reply = Packet(command, a.value, filler);
+        std::string body(sent, 'x');
+        body.replace(0, std::min<size_t>(2, sent), "OK", std::min<size_t>(2, sent));
+        reply = Packet(command, a.value, body);
         close_after = a.type == Answer::Type::kPartial;
         break;
       }

@@ -37,16 +37,19 @@ bool ParseAnswer(std::string_view word, Answer* answer) {
     answer->type = Type::kCommand;
     return ParseNumber(arg, &answer->value) && answer->value <= 0xFF;
   }
+  // The bytes sent are built in memory; the length announced may be anything.
+  constexpr uint32_t kMaxSent = 16 << 20;
   if (name == "oversize") {
     answer->type = Type::kOversize;
     answer->value = 6000;
-    return arg.empty() || ParseNumber(arg, &answer->value);
+    return arg.empty() || (ParseNumber(arg, &answer->value) && answer->value <= kMaxSent);
   }
   if (name == "partial") {
     answer->type = Type::kPartial;
     size_t colon = arg.find(':');
     return colon != std::string_view::npos && ParseNumber(arg.substr(0, colon), &answer->value) &&
-           ParseNumber(arg.substr(colon + 1), &answer->sent) && answer->sent <= answer->value;
+           ParseNumber(arg.substr(colon + 1), &answer->sent) && answer->sent <= answer->value &&
+           answer->sent <= kMaxSent;
   }
   if (!arg.empty()) return false;
   static constexpr std::pair<std::string_view, Type> kPlain[] = {
