@@ -14,6 +14,7 @@
 #include "describe.h"
 #include "platform/socket.h"
 #include "script.h"
+#include "text/centre_texts.h"
 
 namespace ostrel::centre_sim {
 namespace {
@@ -76,7 +77,7 @@ std::string StandardReply(Kind kind, uint8_t command, bool ok) {
     case Kind::kCheck:
       return Reply(command, ok ? "OK" : "Error");
     case Kind::kUpLog:
-      return Reply(command, ok ? "OK:up successfully" : "Error:up failed");
+      return Reply(command, ok ? text::kUpSuccessful : text::kUpFailed);
     case Kind::kUpEnd:
       // A refused end of upload: the command byte of the marker instead.
       return Reply(ok ? kCmdUpFinish : kUpEndMarker[2], "");
