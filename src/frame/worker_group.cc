@@ -1,5 +1,6 @@
 #include "frame/worker_group.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -46,7 +47,8 @@ bool WorkerGroup::Start(const std::string& name, WorkerBody body) {
 void WorkerGroup::Run(const WorkerBody& body) {
   body(stop_);
   std::lock_guard<std::mutex> lock(mu_);
-  if (--running_ == 0) all_done_.notify_all();
+  --running_;
+  returned_.notify_all();
 }
 
 void WorkerGroup::StopAndJoin() {
@@ -54,13 +56,16 @@ void WorkerGroup::StopAndJoin() {
   std::vector<std::thread> threads;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    if (!all_done_.wait_for(lock, kSlowStop, [this] { return running_ == 0; })) {
-      QelTrace("unloading waits for %zu worker thread(s)", running_);
+    // A worker that ends the process (exit) stops the others, not itself.
+    const std::thread::id me = std::this_thread::get_id();
+    const size_t callers = std::count_if(threads_.begin(), threads_.end(),
+                                         [me](const std::thread& t) { return t.get_id() == me; });
+    if (!returned_.wait_for(lock, kSlowStop, [&] { return running_ == callers; })) {
+      QelTrace("unloading waits for %zu worker thread(s)", running_ - callers);
     }
     threads.swap(threads_);
   }
   for (std::thread& t : threads) {
-    // A worker that ends the process (exit) cannot wait for itself.
     if (t.get_id() == std::this_thread::get_id()) {
       t.detach();
     } else {

@@ -46,7 +46,7 @@ class WorkerGroup {
 
   StopSignal stop_;
   mutable std::mutex mu_;
-  std::condition_variable all_done_;
+  std::condition_variable returned_;
   size_t running_ = 0;
   std::vector<std::thread> threads_;
 };

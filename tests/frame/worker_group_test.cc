@@ -62,7 +62,7 @@ TEST(WorkerGroupTest, AWorkerThatEndsTheProcessDoesNotWaitForItself) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     return 0;
   });
-  EXPECT_EQ(7, child.Wait(10000));
+  EXPECT_EQ(7, child.Wait(2000)) << "without waiting for itself";
 }
 
 }  // namespace
