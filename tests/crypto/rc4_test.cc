@@ -69,6 +69,26 @@ TEST(Rc4Test, EncryptsTextAndTwiceGivesItBack) {
   EXPECT_EQ(0, std::memcmp(back.data(), plain.data(), 14));
 }
 
+// The file key's cipher starts every call from the same state, short or
+// long inputs alike.
+TEST(Rc4Test, FileKeyMatchesTheGeneralCipher) {
+  for (int length : {1, 373, 2544, 4096, 4097, 9000}) {
+    std::vector<uint8_t> in(length), general(length), file_key(length);
+    for (int n = 0; n < length; ++n) in[n] = static_cast<uint8_t>(n * 13 + 5);
+    ASSERT_EQ(1, Rc4Crypt(kFileKey, kFileKeyLength, in.data(), length, general.data(), length));
+    ASSERT_EQ(1, Rc4FileKey(in.data(), length, file_key.data(), length));
+    EXPECT_EQ(general, file_key) << "length " << length;
+    ASSERT_EQ(1, Rc4FileKey(file_key.data(), length, file_key.data(), length));
+    EXPECT_EQ(in, file_key) << "length " << length;
+  }
+  uint8_t out[4] = {9, 9, 9, 9};
+  const uint8_t in[4] = {1, 2, 3, 4};
+  EXPECT_EQ(0, Rc4FileKey(in, 4, out, 3));
+  EXPECT_EQ(0, Rc4FileKey(in, 0, out, 4));
+  EXPECT_EQ(0, Rc4FileKey(nullptr, 4, out, 4));
+  EXPECT_EQ(9, out[0]);
+}
+
 TEST(Rc4Test, FileKeyHoldsItsControlByte) {
   EXPECT_EQ(0, std::memcmp(kFileKey, "d~;:_<^!#wGRTY!Vk=-8(MP\x07q", kFileKeyLength));
 }
