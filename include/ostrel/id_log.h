@@ -100,7 +100,6 @@ class OSTREL_EXPORT CQelKavenorIDLog {
   CQelKavenorIDLog();
   // Any mode other than 0 reads and advances the hardware-audit read pointer.
   CQelKavenorIDLog(unsigned int mode);
-  // A copy opens its own handle to the shared mutex.
   CQelKavenorIDLog(const CQelKavenorIDLog& other);
   CQelKavenorIDLog& operator=(const CQelKavenorIDLog& other);
   virtual ~CQelKavenorIDLog();
@@ -154,7 +153,7 @@ class OSTREL_EXPORT CQelKavenorIDLog {
 
   std::unique_ptr<char[]> m_currentFile;   // file of the last delivered record
   ID_HEAD_LOG m_head;                      // header as the last read or write saw it
-  ostrel::platform::NamedMutex* m_mutex;   // owned
+  ostrel::platform::NamedMutex* m_mutex;   // the process's handle; never closed
   unsigned int m_mode;                     // reader mode
   std::unique_ptr<char[]> m_finishedFile;  // yesterday's file, once it has nothing unread
 };

@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/host_utils.h"
@@ -16,6 +20,7 @@
 #include "platform/file.h"
 #include "platform/local_time.h"
 #include "platform/named_mutex.h"
+#include "platform/process_id.h"
 #include "platform/profile.h"
 #include "text/idlog_texts.h"
 
@@ -37,7 +42,30 @@ constexpr unsigned int kNameSize = 4096;
 // The cipher counts in int; nothing longer can be framed.
 constexpr unsigned int kMaxRecordLength = INT32_MAX - 8;
 
-NamedMutex* OpenLogMutex() { return new (std::nothrow) NamedMutex(ostrel::text::kIdLogMutexName); }
+// The log mutex of the current system root. Store objects live for one
+// operation each, so rather than open the lock file every time, all of a
+// process's objects share one handle per system root, kept for the life of
+// the process (never closed, so a copy or a late destructor can't close it
+// under another object). It is recursive per thread, as a Windows mutex is
+// across all its handles. A forked child opens its own: a lock file shared
+// with the parent would not keep the two apart.
+NamedMutex* LogMutex() {
+  static std::mutex mu;
+  static auto* handles =
+      new std::map<std::pair<int64_t, std::string>, std::vector<std::unique_ptr<NamedMutex>>>;
+  try {
+    std::lock_guard<std::mutex> lock(mu);
+    auto& tried =
+        (*handles)[{ostrel::platform::CurrentProcessId(), ostrel::platform::SystemRoot()}];
+    // A root whose lock file could not be made may have got one since.
+    if (tried.empty() || !tried.back()->valid()) {
+      tried.push_back(std::make_unique<NamedMutex>(ostrel::text::kIdLogMutexName));
+    }
+    return tried.back().get();
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 // Holds the log mutex for a scope. Operations use this rather than
 // Lock()/Unlock() so that the mutex is released on every way out.
@@ -181,30 +209,30 @@ bool SafeServerText(const char* ip) { return *ip != '\0' && std::strpbrk(ip, "/\
 }  // namespace
 
 CQelKavenorIDLog::CQelKavenorIDLog()
-    : m_head{}, m_mutex(OpenLogMutex()), m_mode(ostrel::kUploadReader) {}
+    : m_head{}, m_mutex(LogMutex()), m_mode(ostrel::kUploadReader) {}
 
 CQelKavenorIDLog::CQelKavenorIDLog(unsigned int mode)
-    : m_head{}, m_mutex(OpenLogMutex()), m_mode(mode) {}
+    : m_head{}, m_mutex(LogMutex()), m_mode(mode) {}
 
 CQelKavenorIDLog::CQelKavenorIDLog(const CQelKavenorIDLog& other)
     : m_currentFile(CopyText(other.m_currentFile.get())),
       m_head(other.m_head),
-      m_mutex(OpenLogMutex()),
+      m_mutex(other.m_mutex),
       m_mode(other.m_mode),
       m_finishedFile(CopyText(other.m_finishedFile.get())) {}
 
-// Each object keeps its own handle to the one named mutex.
 CQelKavenorIDLog& CQelKavenorIDLog::operator=(const CQelKavenorIDLog& other) {
   if (this != &other) {
     m_currentFile = CopyText(other.m_currentFile.get());
     m_head = other.m_head;
+    m_mutex = other.m_mutex;
     m_mode = other.m_mode;
     m_finishedFile = CopyText(other.m_finishedFile.get());
   }
   return *this;
 }
 
-CQelKavenorIDLog::~CQelKavenorIDLog() { delete m_mutex; }
+CQelKavenorIDLog::~CQelKavenorIDLog() = default;
 
 int CQelKavenorIDLog::WriteNewLogEx(const char* file_name, const void* record,
                                     unsigned int length) {

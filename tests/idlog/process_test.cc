@@ -2,15 +2,12 @@
 // reading while others write.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
-#include <functional>
 #include <map>
+#include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,48 +17,24 @@
 #include "ostrel/id_log.h"
 #include "platform/file.h"
 #include "platform/named_mutex.h"
+#include "testing/child_process.h"
 #include "testing/temp_site.h"
 #include "text/idlog_texts.h"
 
 namespace ostrel::testing {
 namespace {
 
-// Runs `body` in a child process, which ends with its result as exit status
-// (and none of this process's clean-up).
-pid_t Spawn(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
+// Writers wait for one byte on their input, so that all of them start
+// appending at once.
+void WaitForStart() {
+  char go;
+  while (read(0, &go, 1) < 0) {
+  }
 }
 
-int ExitStatus(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+void Start(std::vector<std::unique_ptr<ChildProcess>>* children) {
+  for (auto& child : *children) child->Write("g");
 }
-
-// Children wait on this until all of them exist, then start together.
-class StartGate {
- public:
-  StartGate() { EXPECT_EQ(0, pipe(fds_)); }
-  ~StartGate() {
-    close(fds_[0]);
-    if (fds_[1] >= 0) close(fds_[1]);
-  }
-  void Wait() {  // in a child
-    close(fds_[1]);
-    char c;
-    while (read(fds_[0], &c, 1) < 0) {
-    }
-  }
-  void Open() {  // in the parent
-    close(fds_[1]);
-    fds_[1] = -1;
-  }
-
- private:
-  int fds_[2];
-};
 
 // Per writer, its seqs must be exactly 0, 1, 2, ... in file order.
 void ExpectEachWriterInOrder(const std::vector<ID_LOG_RECORD>& records,
@@ -77,14 +50,17 @@ void ExpectEachWriterInOrder(const std::vector<ID_LOG_RECORD>& records,
 
 TEST(ProcessTest, ConcurrentAppendersKeepEveryFrameWhole) {
   constexpr int kWriters = 4;
-  constexpr int kRecords = 250;
+  constexpr int kRecords = 1000;
   TempSite site;
   const std::string name = DailyName(0);
-  StartGate gate;
-  std::vector<pid_t> writers;
+  // This process has used the store before it forks: each child must still
+  // be kept apart from the others.
+  const ID_LOG_RECORD first = MakeRecord(kWriters, 0);
+  ASSERT_EQ(1, CQelKavenorIDLog().WriteNewLogEx(name.c_str(), &first, sizeof first));
+  std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int w = 0; w < kWriters; ++w) {
-    writers.push_back(Spawn([&, w] {
-      gate.Wait();
+    writers.push_back(std::make_unique<ChildProcess>([&, w] {
+      WaitForStart();
       for (int seq = 0; seq < kRecords; ++seq) {
         CQelKavenorIDLog log;  // as the event path does: one object per record
         const ID_LOG_RECORD record = MakeRecord(w, seq);
@@ -93,8 +69,8 @@ TEST(ProcessTest, ConcurrentAppendersKeepEveryFrameWhole) {
       return 0;
     }));
   }
-  gate.Open();
-  for (pid_t pid : writers) EXPECT_EQ(0, ExitStatus(pid));
+  Start(&writers);
+  for (auto& writer : writers) EXPECT_EQ(0, writer->Wait());
 
   const Scan scan = ScanLog(name);
   EXPECT_EQ(0, scan.damaged);
@@ -102,7 +78,7 @@ TEST(ProcessTest, ConcurrentAppendersKeepEveryFrameWhole) {
   std::map<int, int> counts;
   ExpectEachWriterInOrder(scan.records, &counts);
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(kRecords, counts[w]) << "writer " << w;
-  EXPECT_EQ(kWriters * kRecords, CQelKavenorIDLog().GetRecordCount(0));
+  EXPECT_EQ(kWriters * kRecords + 1, CQelKavenorIDLog().GetRecordCount(0));
 }
 
 TEST(ProcessTest, WritersKilledMidAppendLoseNothingAppended) {
@@ -113,24 +89,20 @@ TEST(ProcessTest, WritersKilledMidAppendLoseNothingAppended) {
   std::map<int, int> reported;  // writer -> records it saw appended
 
   for (int w = 0; w < kKills; ++w) {
-    int report[2];
-    ASSERT_EQ(0, pipe(report));
-    const pid_t pid = Spawn([&, w] {
-      close(report[0]);
+    // The writer reports each record it has appended on its output.
+    ChildProcess writer([&, w] {
       CQelKavenorIDLog log;
       for (int seq = 0;; ++seq) {
         const ID_LOG_RECORD record = MakeRecord(w, seq);
         if (log.WriteNewLogEx(name.c_str(), &record, sizeof record) != 1) return 1;
-        if (write(report[1], &seq, sizeof seq) != sizeof seq) return 1;
+        if (write(1, &seq, sizeof seq) != sizeof seq) return 1;
       }
     });
-    close(report[1]);
     usleep(std::uniform_int_distribution<int>(0, 2000)(random));
-    kill(pid, SIGKILL);
-    EXPECT_EQ(128 + SIGKILL, ExitStatus(pid)) << "the writer failed before it was killed";
-    int seq;
-    while (read(report[0], &seq, sizeof seq) == sizeof seq) reported[w] = seq + 1;
-    close(report[0]);
+    writer.Signal(SIGKILL);
+    ASSERT_EQ(128 + SIGKILL, writer.Wait()) << "the writer failed before it was killed";
+    const std::string report = writer.ReadAll();
+    reported[w] = static_cast<int>(report.size() / sizeof(int));
   }
   // One more append after the last kill repairs whatever it left.
   const ID_LOG_RECORD last = MakeRecord(kKills, 0);
@@ -179,11 +151,10 @@ TEST(ProcessTest, ReaderAmongWritersGetsOnlyWholeRecordsOnce) {
   constexpr int kRecords = 300;
   TempSite site;
   const std::string name = DailyName(0);
-  StartGate gate;
-  std::vector<pid_t> writers;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int w = 0; w < kWriters; ++w) {
-    writers.push_back(Spawn([&, w] {
-      gate.Wait();
+    writers.push_back(std::make_unique<ChildProcess>([&, w] {
+      WaitForStart();
       CQelKavenorIDLog log;
       for (int seq = 0; seq < kRecords; ++seq) {
         const ID_LOG_RECORD record = MakeRecord(w, seq);
@@ -194,7 +165,7 @@ TEST(ProcessTest, ReaderAmongWritersGetsOnlyWholeRecordsOnce) {
       return 0;
     }));
   }
-  gate.Open();
+  Start(&writers);
 
   std::vector<ID_LOG_RECORD> delivered;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -205,7 +176,7 @@ TEST(ProcessTest, ReaderAmongWritersGetsOnlyWholeRecordsOnce) {
     delivered.push_back(record);
     ASSERT_EQ(1, reader.RefreshLogPointer(sizeof record));
   }
-  for (pid_t pid : writers) EXPECT_EQ(0, ExitStatus(pid));
+  for (auto& writer : writers) EXPECT_EQ(0, writer->Wait());
 
   std::map<int, int> counts;
   ExpectEachWriterInOrder(delivered, &counts);
