@@ -43,38 +43,42 @@ inline constexpr int kTempUserInfoTable = 9;
 
 // One column of the card tables and its slot in the row.
 struct CardColumn {
+  enum Flag : unsigned {
+    kInteger = 1,     // else text
+    kFormalOnly = 2,  // in UserInfo, not in TempUserInfo
+    kOptional = 4,    // a UserInfo without it still gives a row
+    // Stored plain even where the field-encoding switch is set: the card
+    // number, which lookups match in plain text.
+    kPlain = 8,
+  };
   const char* name;
   size_t offset;
   size_t size;
-  bool integer;     // else text
-  bool temp_table;  // TempUserInfo has it too
-  bool optional;    // a UserInfo without it still gives a row
+  unsigned flags;
+  bool is(Flag flag) const { return (flags & flag) != 0; }
 };
 
+#define OSTREL_CARD_SLOT(field) #field, offsetof(CardRow, field), sizeof(CardRow::field)
 // In the order they are read.
 inline constexpr CardColumn kCardColumns[] = {
-    {"id_num", offsetof(CardRow, id_num), sizeof CardRow::id_num, false, true, false},
-    {"id_usernum", offsetof(CardRow, id_usernum), sizeof CardRow::id_usernum, false, true, false},
-    {"id_name", offsetof(CardRow, id_name), sizeof CardRow::id_name, false, true, false},
-    {"id_key", offsetof(CardRow, id_key), sizeof CardRow::id_key, false, true, false},
-    {"id_sex", offsetof(CardRow, id_sex), 1, true, true, false},
-    {"id_cardkind", offsetof(CardRow, id_cardkind), sizeof CardRow::id_cardkind, false, true,
-     false},
-    {"id_idcard", offsetof(CardRow, id_idcard), sizeof CardRow::id_idcard, false, true, false},
-    {"id_workcompany", offsetof(CardRow, id_workcompany), sizeof CardRow::id_workcompany, false,
-     true, false},
-    {"id_nationname", offsetof(CardRow, id_nationname), sizeof CardRow::id_nationname, false, true,
-     false},
-    {"id_born", offsetof(CardRow, id_born), sizeof CardRow::id_born, false, true, false},
-    {"id_barname", offsetof(CardRow, id_barname), sizeof CardRow::id_barname, false, true, false},
-    {"id_barid", offsetof(CardRow, id_barid), sizeof CardRow::id_barid, false, true, false},
-    {"id_begintime", offsetof(CardRow, id_begintime), sizeof CardRow::id_begintime, false, true,
-     false},
-    {"id_validtime", offsetof(CardRow, id_validtime), sizeof CardRow::id_validtime, false, false,
-     false},
-    {"id_police", offsetof(CardRow, id_police), sizeof CardRow::id_police, false, false, true},
-    {"id_userinfokind", offsetof(CardRow, id_userinfokind), 1, true, false, false},
+    {OSTREL_CARD_SLOT(id_num), CardColumn::kPlain},
+    {OSTREL_CARD_SLOT(id_usernum), 0},
+    {OSTREL_CARD_SLOT(id_name), 0},
+    {OSTREL_CARD_SLOT(id_key), 0},
+    {OSTREL_CARD_SLOT(id_sex), CardColumn::kInteger},
+    {OSTREL_CARD_SLOT(id_cardkind), 0},
+    {OSTREL_CARD_SLOT(id_idcard), 0},
+    {OSTREL_CARD_SLOT(id_workcompany), 0},
+    {OSTREL_CARD_SLOT(id_nationname), 0},
+    {OSTREL_CARD_SLOT(id_born), 0},
+    {OSTREL_CARD_SLOT(id_barname), 0},
+    {OSTREL_CARD_SLOT(id_barid), 0},
+    {OSTREL_CARD_SLOT(id_begintime), 0},
+    {OSTREL_CARD_SLOT(id_validtime), CardColumn::kFormalOnly},
+    {OSTREL_CARD_SLOT(id_police), CardColumn::kFormalOnly | CardColumn::kOptional},
+    {OSTREL_CARD_SLOT(id_userinfokind), CardColumn::kInteger | CardColumn::kFormalOnly},
 };
+#undef OSTREL_CARD_SLOT
 
 // Opened, used for a lookup or two and closed within one operation.
 class CardDatabase : public LocalDatabase {
@@ -82,10 +86,10 @@ class CardDatabase : public LocalDatabase {
   CardDatabase();
 
   // Copies the first row of the table of `table_kind` that `filter` (e.g.
-  // "where id_num ='0000000123'") selects into `row`, every text decoded by
-  // the field codec and cut to its slot. 1 when a row was copied; 0 when none
-  // was found, the table kind is neither 8 nor 9, or the query or a column
-  // fails (the row is then left as it was).
+  // "where id_num ='0000000123'") selects into `row`, every text but the
+  // card number decoded by the field codec, and cut to its slot. 1 when a row was copied; 0 when
+  // none was found, the table kind is neither 8 nor 9, or the query or a column fails (the row is
+  // then left as it was).
   int FindCardRow(const char* filter, int table_kind, CardRow* row);
 
   // The number of rows of `table` that `filter` selects; -1 on failure.

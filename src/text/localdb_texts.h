@@ -16,6 +16,12 @@ inline constexpr char kBarcodeConnectionFormat[] =
 // value of the product key.
 inline constexpr char kDbPathValue[] = "DBPath";
 
+// The tables, by name.
+inline constexpr char kUserInfoName[] = "UserInfo";
+inline constexpr char kTempUserInfoName[] = "TempUserInfo";
+inline constexpr char kBarcodeInfoName[] = "BarcodeInfo";
+inline constexpr char kBarcodeInfoUploadName[] = "BarcodeInfoUpload";
+
 // Queries; "%s" is the filter (or the table name, then the filter).
 inline constexpr char kUserInfoQuery[] = "SELECT * FROM UserInfo %s";
 inline constexpr char kTempUserInfoQuery[] = "SELECT * FROM TempUserInfo %s";

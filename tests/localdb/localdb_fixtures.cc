@@ -130,9 +130,42 @@ bool WriteBarcodeDatabase(const std::string& path, const DatabaseOptions& option
   return ok && w.WriteFile(path);
 }
 
+bool SharedFixturesPresent() { return platform::IsDirectory(OSTREL_SHARED_FIXTURES); }
+
 std::string SharedFixture(const std::string& name) {
-  std::string dir = OSTREL_SHARED_FIXTURES;
-  return platform::IsDirectory(dir) ? dir + "/" + name : std::string();
+  return std::string(OSTREL_SHARED_FIXTURES) + "/" + name;
+}
+
+namespace {
+
+bool CopyShared(const std::string& name, const std::string& path) {
+  std::string bytes;
+  return platform::ReadFile(SharedFixture(name), &bytes) && platform::WriteFileAtomic(path, bytes);
+}
+
+std::string Variant(const DatabaseOptions& options) {
+  if (options.encoded) return "-encoded";
+  if (!options.police) return "-nopolice";
+  if (options.password != kDatabasePassword) return "-wrongpw";
+  return "";
+}
+
+}  // namespace
+
+bool PlaceCardDatabase(FixtureSource source, const std::string& path,
+                       const DatabaseOptions& options) {
+  if (source == FixtureSource::kOwnWriter) return WriteCardDatabase(path, options);
+  return CopyShared("QELCard" + Variant(options) + ".mdb", path);
+}
+
+bool PlaceBarcodeDatabase(FixtureSource source, const std::string& path,
+                          const DatabaseOptions& options) {
+  if (source == FixtureSource::kOwnWriter) return WriteBarcodeDatabase(path, options);
+  return CopyShared("qelinfo" + Variant(options) + ".mdb", path);
+}
+
+std::string FixtureSourceName(FixtureSource source) {
+  return source == FixtureSource::kOwnWriter ? "OwnWriter" : "SharedFixture";
 }
 
 }  // namespace ostrel::testing

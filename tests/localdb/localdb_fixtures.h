@@ -32,8 +32,23 @@ bool WriteCardDatabase(const std::string& path, const DatabaseOptions& options =
 // BC-UPLOAD-0000000123 张三旧; 0000000888 BC-ONLY-UPLOAD-888 周九.
 bool WriteBarcodeDatabase(const std::string& path, const DatabaseOptions& options = {});
 
-// The path of a shared fixture, or an empty string when the folder is absent.
+// The shared fixtures: Access files with the same rows, made by an
+// independent library, in ../shared/fixtures beside the repository.
+bool SharedFixturesPresent();
 std::string SharedFixture(const std::string& name);
+
+enum class FixtureSource { kOwnWriter, kSharedFixture };
+
+// Puts a database at `path`: written as above, or copied from the shared
+// fixture of the same content ("QELCard-encoded.mdb" for `encoded`,
+// "-nopolice" without id_police, "-wrongpw" for the password "secret99").
+bool PlaceCardDatabase(FixtureSource source, const std::string& path,
+                       const DatabaseOptions& options = {});
+bool PlaceBarcodeDatabase(FixtureSource source, const std::string& path,
+                          const DatabaseOptions& options = {});
+
+// For parameterised tests: "OwnWriter" or "SharedFixture".
+std::string FixtureSourceName(FixtureSource source);
 
 }  // namespace ostrel::testing
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "localdb/localdb_fixtures.h"
 #include "testing/jet4_writer.h"
 #include "testing/temp_site.h"
 
@@ -202,6 +203,23 @@ TEST_F(MdbConnectionTest, TruncatedFilesFailCleanly) {
       EXPECT_EQ(code, "N299") << size;
     }
   }
+}
+
+// A file that Microsoft Access saved itself, with the password "password".
+TEST(MdbConnectionAccessFileTest, OpensWhatAccessWrote) {
+  if (!testing::SharedFixturesPresent()) {
+    GTEST_SKIP() << "the shared Access fixtures (../shared/fixtures) are absent";
+  }
+  const std::string path = testing::SharedFixture("access2003-password.mdb");
+  MdbConnection db;
+  EXPECT_FALSE(db.Open(ConnectionTo(path, "kvm5730")));
+  EXPECT_FALSE(db.Open(ConnectionTo(path, "Password")));
+  ASSERT_TRUE(db.Open(ConnectionTo(path, "password")));
+  MdbRecordset rows;
+  ASSERT_TRUE(db.Execute("SELECT * FROM Table1 where Data ='two'", &rows));
+  int64_t id = 0;
+  EXPECT_TRUE(rows.GetInteger("ID", &id));
+  EXPECT_EQ(id, 2);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// ostrel-tool barcode: looks a card's barcode row up in the barcode database
+// as the log upload does and prints it as JSON.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "json_text.h"
+#include "localdb/barcode_database.h"
+#include "platform/encoding.h"
+#include "text/localdb_texts.h"
+
+namespace ostrel::tool {
+
+namespace {
+
+template <size_t N>
+std::string SlotJson(const char (&slot)[N]) {
+  return GbkJson(std::string(slot, strnlen(slot, N)));
+}
+
+int RunBarcode(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: ostrel-tool barcode CARDNO\n");
+    return 2;
+  }
+  BarcodeDatabase db;
+  if (!db.OpenDefault() && !db.OpenFromRegistry()) {
+    std::fprintf(
+        stderr,
+        "ostrel-tool barcode: cannot open the barcode database (host directory or DBPath)\n");
+    return 1;
+  }
+  BarcodeRow row{};
+  int kind = FindBarcodeForCard(&db, platform::Utf8ToGbk(args[0]).c_str(), &row);
+  if (kind == 0) {
+    std::fprintf(stderr, "ostrel-tool barcode: no barcode for card %s\n", args[0].c_str());
+    return 1;
+  }
+  const char* table =
+      kind == kBarcodeInfoTable ? text::kBarcodeInfoName : text::kBarcodeInfoUploadName;
+  std::printf(
+      "{\"table\":%s,\"id_barcode\":%s,\"id_name\":%s,\"id_cardkind\":%s,\"id_idcard\":%s}\n",
+      JsonString(table).c_str(), SlotJson(row.id_barcode).c_str(), SlotJson(row.id_name).c_str(),
+      SlotJson(row.id_cardkind).c_str(), SlotJson(row.id_idcard).c_str());
+  return 0;
+}
+
+}  // namespace
+
+OSTREL_TOOL_COMMAND(barcode, "barcode", "barcode CARDNO", RunBarcode);
+
+}  // namespace ostrel::tool
