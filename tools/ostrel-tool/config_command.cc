@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "json_text.h"
 #include "platform/encoding.h"
 #include "platform/env.h"
 #include "text/versioncfg_texts.h"
@@ -19,25 +20,6 @@
 namespace ostrel::tool {
 
 namespace {
-
-std::string JsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string GbkJson(std::string_view gbk) { return JsonString(platform::GbkToUtf8(gbk)); }
 
 std::string Dotted(uint32_t address) {
   char text[16];
