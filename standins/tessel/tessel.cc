@@ -1,21 +1,15 @@
 // The online-user list is the file <system root>/tessel/online.dat: entries
-// back to back, each in a fixed slot that is rewritten in place under the
-// lock "tessel_online_list"; a slot whose card number is empty is free.
+// back to back, each in a fixed slot rewritten in place under the lock
+// "tessel_online_list"; a slot whose card number is empty is free.
 #include "tessel/tessel.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
-#include "platform/file.h"
-#include "platform/named_mutex.h"
+#include "common/slot_file.h"
 
 namespace {
-
-using ostrel::platform::File;
-using ostrel::platform::NamedMutex;
-using ostrel::platform::NamedMutexLock;
 
 template <size_t N>
 void CopyText(char (&field)[N], const char* text) {
@@ -31,41 +25,10 @@ bool SameText(const char (&field)[N], const char* text) {
   return std::memcmp(stored, field, N) == 0;
 }
 
-// The list, read whole under the lock for one call.
-class OnlineList {
+// The list, read whole under its lock for one call.
+class OnlineList : public ostrel::standins::SlotFile<ONLINE_USER_ENTRY> {
  public:
-  explicit OnlineList(bool for_writing) : mutex_("tessel_online_list"), lock_(&mutex_) {
-    std::string dir = ostrel::platform::JoinPath(ostrel::platform::SystemRoot(), "tessel");
-    if (for_writing) ostrel::platform::CreateDirectories(dir);
-    std::string path = ostrel::platform::JoinPath(dir, "online.dat");
-    if (!lock_.held()) return;
-    if (!for_writing && !ostrel::platform::PathExists(path)) {
-      ok_ = true;  // nobody has logged on yet
-      return;
-    }
-    if (!file_.Open(path, for_writing ? File::Mode::kOpenAlways : File::Mode::kRead)) return;
-    int64_t size = file_.Size();
-    if (size < 0) return;
-    entries_.resize(static_cast<size_t>(size) / sizeof(ONLINE_USER_ENTRY));
-    size_t bytes = entries_.size() * sizeof(ONLINE_USER_ENTRY);
-    if (file_.ReadAt(0, entries_.data(), bytes) != static_cast<int64_t>(bytes)) return;
-    ok_ = true;
-  }
-
-  // False when the list could not be locked, opened or read.
-  bool ok() const { return ok_; }
-  std::vector<ONLINE_USER_ENTRY>& entries() { return entries_; }
-
-  bool Store(size_t index, const ONLINE_USER_ENTRY& entry) {
-    return file_.WriteAt(index * sizeof(entry), &entry, sizeof(entry));
-  }
-
- private:
-  NamedMutex mutex_;
-  NamedMutexLock lock_;
-  File file_;
-  std::vector<ONLINE_USER_ENTRY> entries_;
-  bool ok_ = false;
+  OnlineList() : SlotFile("tessel", "online.dat", "tessel_online_list") {}
 };
 
 bool IsFree(const ONLINE_USER_ENTRY& entry) { return entry.card_number[0] == '\0'; }
@@ -92,9 +55,9 @@ int tessel_register_user(const char* ip, const char* machine_name, const char* u
   CopyText(entry.reg_text2, reg_text2);
   entry.warning = warning != 0 ? 1 : 0;
 
-  OnlineList list(/*for_writing=*/true);
+  OnlineList list;
   if (!list.ok()) return 0;
-  auto& entries = list.entries();
+  auto& entries = list.slots();
   size_t slot = entries.size();
   for (size_t i = 0; i < entries.size(); ++i) {
     if (SameText(entries[i].card_number, card_number)) {
@@ -103,15 +66,17 @@ int tessel_register_user(const char* ip, const char* machine_name, const char* u
     }
     if (slot == entries.size() && IsFree(entries[i])) slot = i;
   }
-  return list.Store(slot, entry) ? 1 : 0;
+  if (slot == entries.size()) entries.emplace_back();
+  entries[slot] = entry;
+  return list.Store(slot) ? 1 : 0;
 }
 
 const ONLINE_USER_ENTRY* tessel_find_user(const char* card_number) {
   thread_local ONLINE_USER_ENTRY found;
   if (card_number == nullptr || card_number[0] == '\0') return nullptr;
-  OnlineList list(/*for_writing=*/false);
+  OnlineList list;
   if (!list.ok()) return nullptr;
-  for (const auto& entry : list.entries()) {
+  for (const auto& entry : list.slots()) {
     if (!IsFree(entry) && SameText(entry.card_number, card_number)) {
       found = entry;
       return &found;
@@ -122,21 +87,22 @@ const ONLINE_USER_ENTRY* tessel_find_user(const char* card_number) {
 
 int tessel_machine_state(const char* ip, const char* /*machine_name*/, long /*time_value*/) {
   if (ip == nullptr || ip[0] == '\0') return 0;
-  OnlineList list(/*for_writing=*/true);
+  OnlineList list;
   if (!list.ok()) return 0;
-  const ONLINE_USER_ENTRY free_slot{};
-  auto& entries = list.entries();
+  auto& entries = list.slots();
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!IsFree(entries[i]) && SameText(entries[i].ip, ip) && !list.Store(i, free_slot)) return 0;
+    if (IsFree(entries[i]) || !SameText(entries[i].ip, ip)) continue;
+    entries[i] = ONLINE_USER_ENTRY{};
+    if (!list.Store(i)) return 0;
   }
   return 1;
 }
 
 int tessel_online_count() {
-  OnlineList list(/*for_writing=*/false);
+  OnlineList list;
   if (!list.ok()) return -1;
   int count = 0;
-  for (const auto& entry : list.entries()) count += IsFree(entry) ? 0 : 1;
+  for (const auto& entry : list.slots()) count += IsFree(entry) ? 0 : 1;
   return count;
 }
 
