@@ -1,0 +1,246 @@
+// ostrel-tool idlog: looks into ID-log files, and appends events to them
+// through the store as the host would.
+//
+//   idlog dump FILE      the header, then one JSON object per frame: the
+//                        decrypted record, or what is wrong with the frame
+//   idlog write FILE|today [FIELD=VALUE ...]
+//                        appends one record; fields as dump names them
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "crypto/hex.h"
+#include "crypto/log_frame.h"
+#include "json_text.h"
+#include "ostrel/id_log.h"
+#include "platform/encoding.h"
+#include "platform/env.h"
+#include "platform/local_time.h"
+
+namespace ostrel::tool {
+namespace {
+
+enum class Type { kIp, kText, kSigned, kUnsigned };
+
+struct Field {
+  const char* name;
+  size_t offset;
+  size_t size;
+  Type type;
+};
+
+#define OSTREL_FIELD(member, type) \
+  Field { #member, offsetof(ID_LOG_RECORD, member), sizeof(ID_LOG_RECORD::member), type }
+
+const Field kFields[] = {
+    OSTREL_FIELD(client_ip, Type::kIp),
+    OSTREL_FIELD(machine_name, Type::kText),
+    OSTREL_FIELD(user_name, Type::kText),
+    OSTREL_FIELD(cert_number, Type::kText),
+    OSTREL_FIELD(cert_type, Type::kSigned),
+    OSTREL_FIELD(card_number, Type::kText),
+    OSTREL_FIELD(card_kind, Type::kSigned),
+    OSTREL_FIELD(reg_text1, Type::kText),
+    OSTREL_FIELD(reg_text2, Type::kText),
+    OSTREL_FIELD(reg_text3, Type::kText),
+    OSTREL_FIELD(reg_text4, Type::kText),
+    OSTREL_FIELD(reg_text5, Type::kText),
+    OSTREL_FIELD(reg_text6, Type::kText),
+    OSTREL_FIELD(upload_value, Type::kUnsigned),
+    OSTREL_FIELD(unactivated_warning, Type::kUnsigned),
+    OSTREL_FIELD(event_kind, Type::kUnsigned),
+    OSTREL_FIELD(event_time, Type::kText),
+    OSTREL_FIELD(check_time, Type::kSigned),
+    OSTREL_FIELD(billing_code, Type::kUnsigned),
+    OSTREL_FIELD(online_value, Type::kSigned),
+};
+
+#undef OSTREL_FIELD
+
+// Little-endian integer of `size` bytes.
+uint64_t LoadUnsigned(const uint8_t* bytes, size_t size) {
+  uint64_t value = 0;
+  for (size_t n = size; n > 0; --n) value = value << 8 | bytes[n - 1];
+  return value;
+}
+
+int64_t LoadSigned(const uint8_t* bytes, size_t size) {
+  const uint64_t value = LoadUnsigned(bytes, size);
+  const uint64_t sign = uint64_t{1} << (8 * size - 1);
+  return static_cast<int64_t>(value ^ sign) - static_cast<int64_t>(sign);
+}
+
+std::string RecordJson(const ID_LOG_RECORD& record) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  std::string json;
+  for (const Field& f : kFields) {
+    const uint8_t* at = bytes + f.offset;
+    json += ",\"" + std::string(f.name) + "\":";
+    switch (f.type) {
+      case Type::kIp:  // network byte order: the first byte is the first number
+        json += "\"" + std::to_string(at[0]) + "." + std::to_string(at[1]) + "." +
+                std::to_string(at[2]) + "." + std::to_string(at[3]) + "\"";
+        break;
+      case Type::kText:
+        json += GbkJson(std::string(reinterpret_cast<const char*>(at),
+                                    strnlen(reinterpret_cast<const char*>(at), f.size)));
+        break;
+      case Type::kSigned:
+        json += std::to_string(LoadSigned(at, f.size));
+        break;
+      case Type::kUnsigned:
+        json += std::to_string(LoadUnsigned(at, f.size));
+        break;
+    }
+  }
+  return json;
+}
+
+std::string Hex(const uint8_t* bytes, size_t length) {
+  std::string text(2 * length, '\0');
+  HexEncodeUpper(bytes, length, text.data());
+  return text;
+}
+
+int Dump(const std::string& path) {
+  std::string contents;
+  if (!platform::ReadFile(path, &contents)) {
+    std::fprintf(stderr, "ostrel-tool idlog: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  const std::string file =
+      "{\"file\":" + JsonString(path) + ",\"size\":" + std::to_string(contents.size());
+  if (contents.size() < kIdLogHeaderSize) {
+    std::printf("%s,\"error\":\"shorter than its header\"}\n", file.c_str());
+    return 1;
+  }
+  ID_HEAD_LOG head;
+  std::memcpy(&head, contents.data(), sizeof head);
+  const bool framed = head.version == kIdLogVersionFramed;
+  const size_t frame_size = kIdLogRecordSize + (framed ? kFrameChecksumSize : 2);
+  const size_t frames = (contents.size() - kIdLogHeaderSize) / frame_size;
+  std::printf(
+      "%s,\"signature\":%s,\"version\":%u,\"upload_pointer\":%u,\"audit_pointer\":%u,"
+      "\"frame_size\":%zu,\"records\":%zu}\n",
+      file.c_str(), JsonString(std::string(head.signature, sizeof head.signature)).c_str(),
+      head.version, head.upload_pointer, head.audit_pointer, frame_size, frames);
+
+  const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
+  int damaged = 0;
+  size_t at = kIdLogHeaderSize;
+  for (; at + frame_size <= contents.size(); at += frame_size) {
+    ID_LOG_RECORD record;
+    const std::string offset = "{\"offset\":" + std::to_string(at);
+    if (framed && !DecodeLogFrame(bytes + at, sizeof record, &record)) {
+      ++damaged;
+      std::printf("%s,\"error\":\"checksum mismatch\",\"frame\":\"%s\"}\n", offset.c_str(),
+                  Hex(bytes + at, frame_size).c_str());
+      continue;
+    }
+    if (!framed) std::memcpy(&record, bytes + at + 2, sizeof record);
+    // A zero pointer reads as the first frame.
+    const bool uploaded = at < std::max<uint32_t>(head.upload_pointer, kIdLogHeaderSize);
+    const bool audited = at < std::max<uint32_t>(head.audit_pointer, kIdLogHeaderSize);
+    std::printf("%s,\"uploaded\":%s,\"audited\":%s%s}\n", offset.c_str(),
+                uploaded ? "true" : "false", audited ? "true" : "false",
+                RecordJson(record).c_str());
+  }
+  if (at < contents.size()) {
+    ++damaged;
+    std::printf("{\"offset\":%zu,\"error\":\"torn frame\",\"bytes\":%zu}\n", at,
+                contents.size() - at);
+  }
+  return damaged == 0 ? 0 : 1;
+}
+
+// Sets one field from its command-line text.
+bool SetField(ID_LOG_RECORD* record, const std::string& assignment) {
+  const size_t eq = assignment.find('=');
+  const std::string name = assignment.substr(0, eq);
+  const std::string value = eq == std::string::npos ? "" : assignment.substr(eq + 1);
+  for (const Field& f : kFields) {
+    if (name != f.name) continue;
+    auto* at = reinterpret_cast<uint8_t*>(record) + f.offset;
+    if (f.type == Type::kText) {
+      const std::string gbk = platform::Utf8ToGbk(value);
+      if (gbk.size() >= f.size) return false;
+      std::memset(at, 0, f.size);
+      std::memcpy(at, gbk.data(), gbk.size());
+      return true;
+    }
+    if (f.type == Type::kIp) {
+      unsigned parts[4];
+      char end;
+      if (std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3],
+                      &end) != 4) {
+        return false;
+      }
+      for (int n = 0; n < 4; ++n) {
+        if (parts[n] > 255) return false;
+        at[n] = static_cast<uint8_t>(parts[n]);
+      }
+      return true;
+    }
+    char* end = nullptr;
+    const long long number = std::strtoll(value.c_str(), &end, 10);
+    const long long span = 1LL << (8 * f.size);
+    const bool fits = f.type == Type::kSigned ? number >= -span / 2 && number < span / 2
+                                              : number >= 0 && number < span;
+    if (value.empty() || *end != '\0' || !fits) return false;
+    for (size_t n = 0; n < f.size; ++n) at[n] = static_cast<uint8_t>(number >> (8 * n));
+    return true;
+  }
+  return false;
+}
+
+int Write(const std::vector<std::string>& args) {
+  std::string path = args[1];
+  if (path == "today") {
+    char name[4096];
+    if (CQelKavenorIDLog::GetLogFileName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0) != 1) {
+      std::fprintf(stderr, "ostrel-tool idlog: no ID-log directory\n");
+      return 1;
+    }
+    path = name;
+  }
+  ID_LOG_RECORD record = {};
+  record.event_kind = 1;
+  record.card_kind = 1;
+  const platform::LocalTime now = platform::ToLocalTime(platform::NowSeconds());
+  std::snprintf(record.event_time, sizeof record.event_time, "%04d-%02d-%02d %02d:%02d:%02d",
+                now.year, now.month, now.day, now.hour, now.minute, now.second);
+  for (size_t n = 2; n < args.size(); ++n) {
+    if (!SetField(&record, args[n])) {
+      std::fprintf(stderr, "ostrel-tool idlog: bad field '%s'\n", args[n].c_str());
+      return 2;
+    }
+  }
+  CQelKavenorIDLog log;
+  if (log.WriteNewLogEx(path.c_str(), &record, sizeof record) != 1) {
+    std::fprintf(stderr, "ostrel-tool idlog: cannot append to %s\n", path.c_str());
+    return 1;
+  }
+  std::printf("%s\n", path.c_str());
+  return 0;
+}
+
+int RunIdLog(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
+  if (args.size() >= 2 && args[0] == "write") return Write(args);
+  std::fprintf(stderr,
+               "usage: ostrel-tool idlog dump FILE\n"
+               "       ostrel-tool idlog write FILE|today [FIELD=VALUE ...]\n");
+  return 2;
+}
+
+}  // namespace
+
+OSTREL_TOOL_COMMAND(idlog, "idlog", "idlog dump FILE | idlog write FILE|today [FIELD=VALUE ...]",
+                    RunIdLog);
+
+}  // namespace ostrel::tool
