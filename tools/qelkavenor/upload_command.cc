@@ -86,7 +86,7 @@ int RunUploadCommand(const Library& library, const std::vector<std::string>& arg
   host.push_back('\0');
   auto run = std::async(std::launch::async, [&] { return up(host.data(), centre.port); });
   ProgressLine line(progress ? unread : 0);
-  while (run.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+  while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
     line.Show(Sum(records, uploaded).uploaded - before.uploaded);
   }
   const int result = run.get();
