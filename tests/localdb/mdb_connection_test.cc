@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
+#include "localdb/jet_header.h"
 #include "localdb/localdb_fixtures.h"
+#include "platform/env.h"
 #include "testing/jet4_writer.h"
 #include "testing/temp_site.h"
 
@@ -202,6 +205,27 @@ TEST_F(MdbConnectionTest, TruncatedFilesFailCleanly) {
       EXPECT_TRUE(rows.GetText("code", &code));
       EXPECT_EQ(code, "N299") << size;
     }
+  }
+}
+
+// Damaged pages behind an intact header: libmdb meets them, and lookups fail
+// or find nothing, but nothing crashes (run under the address sanitizer).
+TEST_F(MdbConnectionTest, DamagedPagesFailCleanly) {
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadFile(path_, &bytes));
+  const std::string damaged = site_.dir() + "/damaged.mdb";
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    std::string b = bytes;
+    for (int e = 1 + static_cast<int>(rng() % 16); e > 0; --e) {
+      b[kJetPageSize + rng() % (b.size() - kJetPageSize)] = static_cast<char>(rng());
+    }
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << b;
+    MdbConnection db;
+    if (!db.Open(ConnectionTo(damaged))) continue;
+    MdbRecordset rows;
+    db.Execute("SELECT * FROM People where code ='N299'", &rows);
+    db.Execute("SELECT count(*) FROM People where name ='Tom'", &rows);
   }
 }
 
