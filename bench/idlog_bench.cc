@@ -72,12 +72,16 @@ void FillLog(const std::string& name) {
   close(fd);
 }
 
-void RewindPointers(const std::string& name) {
+// Sets both pointers back to the first record, outside the timing.
+void Rewind(benchmark::State& state, const std::string& name, int* read) {
+  state.PauseTiming();
   ID_HEAD_LOG head;
   ostrel::InitHeader(&head);
   const int fd = open(name.c_str(), O_WRONLY | O_CLOEXEC);
   benchmark::DoNotOptimize(pwrite(fd, &head, sizeof head, 0));
   close(fd);
+  *read = 0;
+  state.ResumeTiming();
 }
 
 // A store object per append, as the event path makes one per event.
@@ -127,12 +131,7 @@ void BM_StoreReadAdvance(benchmark::State& state) {
   ID_LOG_RECORD record;
   int read = 0;
   for (auto _ : state) {
-    if (read == kFilled) {
-      state.PauseTiming();
-      RewindPointers(name);
-      read = 0;
-      state.ResumeTiming();
-    }
+    if (read == kFilled) Rewind(state, name, &read);
     if (reader.ReadNewGameLog(&record, sizeof record, ostrel::kPlainDailyLog, nullptr, 0) != 1 ||
         reader.RefreshLogPointer(sizeof record) != 1) {
       state.SkipWithError("read or advance failed");
@@ -155,12 +154,7 @@ void BM_FloorReadAdvance(benchmark::State& state) {
   struct stat st;
   int read = 0;
   for (auto _ : state) {
-    if (read == kFilled) {
-      state.PauseTiming();
-      RewindPointers(name);
-      read = 0;
-      state.ResumeTiming();
-    }
+    if (read == kFilled) Rewind(state, name, &read);
     int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     benchmark::DoNotOptimize(pread(fd, &head, sizeof head, 0));
     fstat(fd, &st);

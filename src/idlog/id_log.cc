@@ -185,18 +185,24 @@ int ReadNext(NamedMutex* mutex, const char* name, unsigned int mode, void* buffe
   }
 }
 
-// The header and length of the day's plain daily log, read under the lock.
-bool ReadDailyHeader(NamedMutex* mutex, int day_offset, ID_HEAD_LOG* head, int64_t* size) {
-  char name[kNameSize];
-  if (CQelKavenorIDLog::GetLogFileName(name, sizeof name, day_offset, ostrel::kPlainDailyLog,
-                                       nullptr, 0) != 1) {
-    return false;
-  }
-  LogLock lock(mutex);
-  File file;
-  if (!lock.held() || !file.Open(name, File::Mode::kRead)) return false;
-  *size = file.Size();
-  return *size >= 0 && ostrel::ReadHeader(file, head);
+// `count` of the header and length of the day's plain daily log, read
+// under the lock; -1 on any failure.
+template <typename Count>
+int DailyCount(NamedMutex* mutex, int day_offset, Count count) {
+  return Guarded(-1, [&] {
+    char name[kNameSize];
+    if (CQelKavenorIDLog::GetLogFileName(name, sizeof name, day_offset, ostrel::kPlainDailyLog,
+                                         nullptr, 0) != 1) {
+      return -1;
+    }
+    LogLock lock(mutex);
+    File file;
+    ID_HEAD_LOG head;
+    if (!lock.held() || !file.Open(name, File::Mode::kRead)) return -1;
+    const int64_t size = file.Size();
+    if (size < 0 || !ostrel::ReadHeader(file, &head)) return -1;
+    return count(head, size);
+  });
 }
 
 int FrameCount(uint64_t bytes, const ID_HEAD_LOG& head) {
@@ -289,18 +295,15 @@ int CQelKavenorIDLog::ReadNewGameLog(void* buffer, unsigned int length, int kind
     // Yesterday's unread records go first. Once it has no whole frame left
     // to give, it is done for this object: a frame cut short there would
     // never be completed, and must not hold back today's records.
+    bool found = false;
     if (GetLogFileName(name, sizeof name, -1, kind, server_ip, server_port) == 1 &&
         !SameText(m_finishedFile, name)) {
-      if (ReadNext(m_mutex, name, m_mode, buffer, length, &m_head) == 1) {
-        m_currentFile = CopyText(name);
-        return m_currentFile ? 1 : 0;
-      }
-      m_finishedFile = CopyText(name);
+      found = ReadNext(m_mutex, name, m_mode, buffer, length, &m_head) == 1;
+      if (!found) m_finishedFile = CopyText(name);
     }
-    if (GetLogFileName(name, sizeof name, 0, kind, server_ip, server_port) != 1 ||
-        ReadNext(m_mutex, name, m_mode, buffer, length, &m_head) != 1) {
-      return 0;
-    }
+    found = found || (GetLogFileName(name, sizeof name, 0, kind, server_ip, server_port) == 1 &&
+                      ReadNext(m_mutex, name, m_mode, buffer, length, &m_head) == 1);
+    if (!found) return 0;
     m_currentFile = CopyText(name);
     return m_currentFile ? 1 : 0;
   });
@@ -331,28 +334,19 @@ int CQelKavenorIDLog::RefreshLogPointer(unsigned long length) {
 }
 
 int CQelKavenorIDLog::GetRecordCount(int day_offset) {
-  return Guarded(-1, [&] {
-    ID_HEAD_LOG head;
-    int64_t size = 0;
-    if (!ReadDailyHeader(m_mutex, day_offset, &head, &size)) return -1;
+  return DailyCount(m_mutex, day_offset, [](const ID_HEAD_LOG& head, int64_t size) {
     return FrameCount(size - ostrel::kIdLogHeaderSize, head);
   });
 }
 
 int CQelKavenorIDLog::GetReadCount(int day_offset) {
-  return Guarded(-1, [&] {
-    ID_HEAD_LOG head;
-    int64_t size = 0;
-    if (!ReadDailyHeader(m_mutex, day_offset, &head, &size)) return -1;
+  return DailyCount(m_mutex, day_offset, [](const ID_HEAD_LOG& head, int64_t) {
     return FrameCount(head.upload_pointer, head);
   });
 }
 
 int CQelKavenorIDLog::GetSendToHDCount(int day_offset) {
-  return Guarded(-1, [&] {
-    ID_HEAD_LOG head;
-    int64_t size = 0;
-    if (!ReadDailyHeader(m_mutex, day_offset, &head, &size)) return -1;
+  return DailyCount(m_mutex, day_offset, [](const ID_HEAD_LOG& head, int64_t) {
     return FrameCount(head.audit_pointer, head);
   });
 }

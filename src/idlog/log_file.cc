@@ -54,7 +54,11 @@ bool AppendRecord(platform::File* file, const std::string& path, const void* rec
   }
 
   const uint64_t frame_size = FrameSize(head->version, length);
-  const uint64_t whole = kIdLogHeaderSize + (size - kIdLogHeaderSize) / frame_size * frame_size;
+  uint64_t whole = kIdLogHeaderSize + (size - kIdLogHeaderSize) / frame_size * frame_size;
+  // Only a version this store knows says how long its frames are; under a
+  // damaged header, cutting could take a whole record.
+  const bool known = head->version == kIdLogVersionFramed || head->version == kIdLogVersionPlain;
+  if (!known) whole = size;
   if (whole != static_cast<uint64_t>(size)) {
     QelTrace(text::kTraceTornFrame, path.c_str(), static_cast<long long>(size),
              static_cast<long long>(whole));

@@ -158,15 +158,22 @@ TEST_F(FaultsTest, FileShorterThanItsHeader) {
 }
 
 TEST_F(FaultsTest, GarbageHeaderLosesNoRecord) {
-  Append(name_, 2);
-  ID_HEAD_LOG head;
-  std::memset(&head, 0xEE, sizeof head);
-  head.version = 21;
-  SetHeader(name_, head);  // pointers far past the end
-  Append(name_, 1, 2);
-  const Scan scan = ScanLog(name_);
-  ASSERT_EQ(3u, scan.records.size());
-  EXPECT_EQ(0u, scan.tail);
+  for (uint32_t version : {21u, 0xEEEEEEEEu}) {
+    TempSite site;
+    const std::string name = DailyName(0);
+    Append(name, 2);
+    WriteBytes(name, ReadBytes(name) + "torn");
+    ID_HEAD_LOG head;
+    std::memset(&head, 0xEE, sizeof head);  // pointers far past the end
+    head.version = version;
+    SetHeader(name, head);
+    const std::string before = ReadBytes(name);
+    Append(name, 1, 2);
+    const std::string after = ReadBytes(name);
+    EXPECT_EQ(before.substr(0, 100 + 2 * kFrame), after.substr(0, 100 + 2 * kFrame))
+        << "version " << version;
+    EXPECT_EQ(version == 21u ? 100u + 3 * kFrame : before.size() + 375, after.size());
+  }
 }
 
 }  // namespace
