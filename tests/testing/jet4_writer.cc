@@ -1,5 +1,6 @@
 #include "testing/jet4_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -13,7 +14,7 @@ constexpr size_t kPageSize = 4096;
 constexpr size_t kDataPageHeader = 14;  // type, free space, table page, unknown, row count
 constexpr uint32_t kMapsPage = 1;       // every table's usage maps, as rows
 constexpr uint32_t kCatalogPage = 2;    // where readers expect MSysObjects
-constexpr size_t kMapBitmapBytes = 64;  // a type-0 map of 512 pages
+constexpr size_t kMapBitmapBytes = 64;  // Jet's usual type-0 map: 512 pages
 constexpr size_t kColumnEntrySize = 25;
 constexpr size_t kColumnsStart = 63;
 constexpr size_t kMaxTextChars = 255;
@@ -138,7 +139,8 @@ std::optional<std::string> EncodeRow(const std::vector<JetColumn>& columns,
   return row;
 }
 
-// Rows packed into data pages from the end of each page downwards.
+// Rows packed into data pages from the end of each page downwards; none when
+// a row is larger than a page.
 std::vector<std::string> DataPages(const std::vector<std::string>& rows, uint32_t table_page) {
   std::vector<std::string> pages;
   std::string page;
@@ -149,6 +151,7 @@ std::vector<std::string> DataPages(const std::vector<std::string>& rows, uint32_
     pages.push_back(page);
   };
   for (const std::string& row : rows) {
+    if (row.size() + 2 > kPageSize - kDataPageHeader) return {};  // fits no page
     if (!page.empty() && row.size() + 2 > top - kDataPageHeader - 2 * count) {
       finish();
       page.clear();
@@ -237,9 +240,11 @@ std::string HeaderPage(std::string_view password, double creation_date) {
   return page;
 }
 
-// A usage map row: map type 0, first page 0, one bit per page.
+// A usage map row: map type 0, first page 0, one bit per page; longer than
+// usual when the table reaches beyond page 511.
 std::string UsageMap(const std::vector<uint32_t>& pages) {
-  std::string map(5 + kMapBitmapBytes, '\0');
+  size_t bitmap = pages.empty() ? kMapBitmapBytes : std::max<size_t>(kMapBitmapBytes, pages.back() / 8 + 1);
+  std::string map(5 + bitmap, '\0');
   for (uint32_t p : pages) map[5 + p / 8] = static_cast<char>(map[5 + p / 8] | (1 << (p % 8)));
   return map;
 }
@@ -313,7 +318,6 @@ std::string Jet4Writer::Build() const {
   }
   pages[kCatalogPage] = DefinitionPage(catalog_columns, catalog_rows.size(), true, kMapsPage << 8,
                                        kMapsPage << 8 | 1);
-  if (pages.size() > 8 * kMapBitmapBytes) return {};
 
   std::vector<std::string> map_rows;
   for (const auto& used : data_pages) {

@@ -41,8 +41,8 @@ class Jet4Writer {
   // text is longer than 255 characters or the row would not fit in a page.
   bool AddRow(std::string_view table, const std::vector<JetValue>& values);
 
-  // The file's bytes; empty when the tables need more pages than one usage
-  // map covers or a table definition does not fit in one page.
+  // The file's bytes; empty when a table definition, or the tables' usage
+  // maps together, do not fit in one page.
   std::string Build() const;
   bool WriteFile(const std::string& path) const;
 
