@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string>
 
 #include "ostrel/id_log.h"
 #include "text/centre_texts.h"
@@ -49,14 +50,13 @@ UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, 
   BarcodeLookup barcode;
   const uint8_t upload_kind = VersionConfig()->upload_kind;
   // The store takes the server address as a modifiable text.
-  char server[kUploadLineSize] = {};
-  if (host != nullptr) std::strncpy(server, host, sizeof server - 1);
+  std::string server = host != nullptr ? host : "";
 
   ID_LOG_RECORD record{};
   char line[kUploadLineSize];
   BarcodeRow row;
   for (;;) {
-    if (!store.ReadNewGameLog(&record, sizeof record, kind, server, port)) {
+    if (!store.ReadNewGameLog(&record, sizeof record, kind, server.data(), port)) {
       EndWithMarker(client, UploadEnd::kNoneLeft, &progress);
       return progress;
     }
