@@ -27,6 +27,8 @@ std::string RegistryDirectory() {
 }  // namespace
 
 std::string FormatText(const char* format, const char* arg1, const char* arg2) {
+  if (arg1 == nullptr) arg1 = "";
+  if (arg2 == nullptr) arg2 = "";
   int n = std::snprintf(nullptr, 0, format, arg1, arg2);
   if (n < 0) return {};
   std::string out(static_cast<size_t>(n), '\0');

@@ -41,7 +41,7 @@ class LocalDatabase {
   const char* connection_format_;
 };
 
-// printf into a string.
+// printf into a string; a null argument stands for an empty text.
 std::string FormatText(const char* format, const char* arg1, const char* arg2 = "");
 
 // Copies `text` into a slot of `size` bytes: at most size - 1 bytes, never

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "localdb/localdb_fixtures.h"
 #include "localdb/localdb_test_util.h"
@@ -186,6 +188,29 @@ TEST_F(CardDatabaseTest, OnlyTheTwoCardTablesAreAsked) {
   EXPECT_EQ(std::memcmp(&row_, &before, sizeof row_), 0);
   EXPECT_EQ(Find("0000000124", kUserInfoTable), 0);
   EXPECT_EQ(db_.FindCardRow("where id_num ='0000000123", kUserInfoTable, &row_), 0);
+  EXPECT_EQ(db_.FindCardRow(nullptr, kUserInfoTable, &row_), 1) << "no filter: the first row";
+}
+
+// Several events may look cards up at once, each through its own wrapper.
+TEST_F(CardDatabaseTest, ConcurrentLookupsKeepToTheirOwnRows) {
+  ASSERT_TRUE(testing::WriteCardDatabase(path_));
+  const char* cards[] = {"0000000123", "0000000456", "0000000789", "0000000000"};
+  const int expected[] = {kUserInfoTable, kUserInfoTable, kTempUserInfoTable, 0};
+  const char* names[] = {"\xD5\xC5\xC8\xFD", "\xC0\xEE\xCB\xC4", "\xCD\xF5\xCE\xE5", ""};
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        CardRow row{};
+        if (LookUpCard(cards[t], &row) != expected[t] || Slot(row.id_name) != names[t]) {
+          ++failures[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 TEST_F(CardDatabaseTest, CountsRows) {
