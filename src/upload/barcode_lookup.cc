@@ -15,10 +15,7 @@ BarcodeLookup::BarcodeLookup() {
 void BarcodeLookup::Find(const char* card_number, size_t size, BarcodeRow* row) {
   std::memset(row, 0, sizeof *row);
   const std::string number(card_number, strnlen(card_number, size));
-  if (FindBarcodeForCard(&database_, number.c_str(), row) == 0) {
-    // A failed query may have filled some slots before it failed.
-    std::memset(row, 0, sizeof *row);
-  }
+  FindBarcodeForCard(&database_, number.c_str(), row);
 }
 
 }  // namespace ostrel
