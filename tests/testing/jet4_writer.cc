@@ -243,7 +243,8 @@ std::string HeaderPage(std::string_view password, double creation_date) {
 // A usage map row: map type 0, first page 0, one bit per page; longer than
 // usual when the table reaches beyond page 511.
 std::string UsageMap(const std::vector<uint32_t>& pages) {
-  size_t bitmap = pages.empty() ? kMapBitmapBytes : std::max<size_t>(kMapBitmapBytes, pages.back() / 8 + 1);
+  size_t bitmap =
+      pages.empty() ? kMapBitmapBytes : std::max<size_t>(kMapBitmapBytes, pages.back() / 8 + 1);
   std::string map(5 + bitmap, '\0');
   for (uint32_t p : pages) map[5 + p / 8] = static_cast<char>(map[5 + p / 8] | (1 << (p % 8)));
   return map;
