@@ -50,6 +50,7 @@ int BarcodeDatabase::FindBarcodeRow(const char* filter, int table_kind, BarcodeR
 }
 
 int FindBarcodeForCard(BarcodeDatabase* db, const char* card_number, BarcodeRow* row) {
+  if (card_number == nullptr) return 0;
   std::string number = card_number;
   if (number.size() < kCardNumberWidth) number.insert(0, kCardNumberWidth - number.size(), '0');
   FieldCodec codec;
