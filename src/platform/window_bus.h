@@ -109,8 +109,9 @@ class BusWindow {
   // Returns the result of a synchronous send (ignored for posts).
   using Handler = std::function<int64_t(const WindowMessage&)>;
 
-  // Null when the socket cannot be made. A file left by a window whose owner
-  // died is replaced.
+  // Null when the socket cannot be made. The window takes over its name: a
+  // file left by a window whose owner died, or an older window of the same
+  // class and title, is replaced, so the newest window is the one found.
   static std::unique_ptr<BusWindow> Create(std::string_view class_name, std::string_view title,
                                            Handler handler);
   ~BusWindow();
