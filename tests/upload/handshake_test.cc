@@ -85,7 +85,7 @@ TEST_F(HandShakeTest, TheCountStartsAgainEvenWhenNoWindowIsThere) {
 
 TEST_F(HandShakeTest, AHungWindowDelaysTheCallByAtMostASecond) {
   FakeWindow police("", "DummyPolice");
-  police.set_answer_delay_ms(5000);
+  police.set_answer_delay_ms(2500);
   EXPECT_EQ(Shake(closed_), 0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Shake(closed_), 0);
