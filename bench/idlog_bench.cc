@@ -27,7 +27,8 @@ constexpr size_t kFrame = kIdLogRecordSize + ostrel::kFrameChecksumSize;
 // Records a reader works through before its pointers are set back.
 constexpr int kFilled = 20000;
 
-// One site for the whole run, removed at exit.
+// One site for the whole run, removed at exit. Every benchmark starts by
+// asking for it, so that nothing lands in the real system root.
 ostrel::testing::TempSite& Site() {
   static ostrel::testing::TempSite site;
   return site;
@@ -35,9 +36,10 @@ ostrel::testing::TempSite& Site() {
 
 // The store's lock file, made by a first store object.
 std::string LockPath() {
+  const std::string path = Site().root() + "/run/locks/" + ostrel::text::kIdLogMutexName + ".lock";
   static const bool made = (CQelKavenorIDLog(), true);
   (void)made;
-  return Site().root() + "/run/locks/" + ostrel::text::kIdLogMutexName + ".lock";
+  return path;
 }
 
 ID_LOG_RECORD SampleRecord() {
@@ -53,6 +55,7 @@ ID_LOG_RECORD SampleRecord() {
 }
 
 std::string TodayLog() {
+  Site();
   char name[4096];
   CQelKavenorIDLog::GetLogFileName(name, sizeof name, 0, ostrel::kPlainDailyLog, nullptr, 0);
   return name;

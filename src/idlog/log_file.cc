@@ -40,8 +40,8 @@ bool ReadHeader(const platform::File& file, ID_HEAD_LOG* head) {
   return file.ReadAt(0, head, sizeof *head) == static_cast<int64_t>(sizeof *head);
 }
 
-bool AppendRecord(platform::File* file, const std::string& path, const void* record,
-                  uint32_t length, ID_HEAD_LOG* head) {
+bool AppendRecord(platform::File* file, const char* path, const void* record, uint32_t length,
+                  ID_HEAD_LOG* head) {
   int64_t size = file->Size();
   if (size < 0) return false;
   if (size < kIdLogHeaderSize) {
@@ -60,7 +60,7 @@ bool AppendRecord(platform::File* file, const std::string& path, const void* rec
   const bool known = head->version == kIdLogVersionFramed || head->version == kIdLogVersionPlain;
   if (!known) whole = size;
   if (whole != static_cast<uint64_t>(size)) {
-    QelTrace(text::kTraceTornFrame, path.c_str(), static_cast<long long>(size),
+    QelTrace(text::kTraceTornFrame, path, static_cast<long long>(size),
              static_cast<long long>(whole));
     if (!file->Truncate(whole)) return false;
   }

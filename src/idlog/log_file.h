@@ -32,8 +32,8 @@ bool ReadHeader(const platform::File& file, ID_HEAD_LOG* head);
 // header gets a new one; a torn last frame (a writer that died mid-append) is
 // cut back first, so the new frame starts on a frame boundary. `head`
 // receives the file's header.
-bool AppendRecord(platform::File* file, const std::string& path, const void* record,
-                  uint32_t length, ID_HEAD_LOG* head);
+bool AppendRecord(platform::File* file, const char* path, const void* record, uint32_t length,
+                  ID_HEAD_LOG* head);
 
 enum class FrameStatus {
   kNone,     // no whole frame at that offset (yet)
