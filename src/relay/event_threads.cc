@@ -1,5 +1,6 @@
 #include "relay/event_threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -87,14 +88,31 @@ size_t EventThreads::running() const {
   return count;
 }
 
-EventThreads& RelayThreads() {
-  // Never freed: an event that arrives while the process is ending finds the
-  // threads stopped rather than destroyed.
-  static EventThreads* const threads = new EventThreads;
-  static const struct Stopper {
-    ~Stopper() { threads->StopAndJoin(); }
-  } stopper;
-  return *threads;
+namespace {
+
+std::atomic<bool> g_relay_threads_stopped{false};
+
+// The pipeline's threads, stopped and joined when the library is unloaded or
+// the process ends; an event that comes later starts none.
+struct RelayThreads {
+  EventThreads threads;
+  ~RelayThreads() { g_relay_threads_stopped = true; }
+};
+
+RelayThreads& TheRelayThreads() {
+  static RelayThreads relay;
+  return relay;
+}
+
+}  // namespace
+
+bool StartEventThread(EventThreads::Body body) {
+  if (g_relay_threads_stopped) return false;
+  return TheRelayThreads().threads.Start(std::move(body));
+}
+
+size_t RunningEventThreads() {
+  return g_relay_threads_stopped ? 0 : TheRelayThreads().threads.running();
 }
 
 }  // namespace ostrel

@@ -43,8 +43,11 @@ class EventThreads {
   std::shared_ptr<Shared> shared_;
 };
 
-// The pipeline's threads of this process.
-EventThreads& RelayThreads();
+// Starts a thread of the pipeline of this process; false when it can't be
+// made or the library is being unloaded.
+bool StartEventThread(EventThreads::Body body);
+// The pipeline's threads still running.
+size_t RunningEventThreads();
 
 }  // namespace ostrel
 

@@ -96,7 +96,7 @@ void ApplyDefaults(ID_LOG_RECORD* record) {
 }
 
 void StartMachineChangeTip(const std::string& tip) {
-  RelayThreads().Start([tip](const StopSignal&) { RunTipThread(tip.c_str()); });
+  StartEventThread([tip](const StopSignal&) { RunTipThread(tip.c_str()); });
 }
 
 // The log-off of the machine that a card has left, built from its online
@@ -157,7 +157,7 @@ bool LogOn(const VersionConfig& config, const std::string& ip_text, const std::s
       config->unactivated_card_warning != 0) {
     if (config->registration_mode_gate != kGateRegistrationType1 || GetKavenorType(2) == 1) {
       const ID_LOG_RECORD copy = *record;
-      RelayThreads().Start([copy](const StopSignal&) { RunUnactivatedCardWarning(copy); });
+      StartEventThread([copy](const StopSignal&) { RunUnactivatedCardWarning(copy); });
       warning = true;
     }
   }

@@ -34,8 +34,7 @@ void WriteNewLog(const void* received) {
   ID_LOG_RECORD record;
   std::memcpy(&record, received, sizeof(record));
   if (config->audit_interface != 0) {
-    RelayThreads().Start(
-        [record](const StopSignal& stop) { RunAuditInterfaceBridge(record, stop); });
+    StartEventThread([record](const StopSignal& stop) { RunAuditInterfaceBridge(record, stop); });
   }
   NewLogStep(&record);
   const long time_value = ParseTimeText(record.event_time, 19);

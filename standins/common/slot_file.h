@@ -68,11 +68,12 @@ class SlotFile {
     bool held_;
   };
 
-  // Never freed: tables stay open for the life of the process.
+  // Tables stay open until the library is unloaded.
   static Table* TableOfCurrentRoot(const char* folder, const char* file_name,
                                    const char* lock_name) {
     static std::mutex mu;
-    static auto* tables = new std::map<std::string, std::unique_ptr<Table>>;
+    static std::map<std::string, std::unique_ptr<Table>> open_tables;
+    auto* tables = &open_tables;
     const std::string dir = platform::JoinPath(platform::SystemRoot(), folder);
     const std::string path = platform::JoinPath(dir, file_name);
     std::lock_guard<std::mutex> guard(mu);

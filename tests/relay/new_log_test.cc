@@ -119,9 +119,9 @@ TEST_F(NewLogTest, NormalisesTheRecordItWrites) {
     // The cut name leaves a zero-padded field behind.
     EXPECT_EQ(std::string(r.machine_name + 10, 20), std::string(20, '\0'));
     EXPECT_EQ(RecordText(r.user_name), c.written_user);
-    EXPECT_EQ(r.cert_type, c.written_cert_type);
+    EXPECT_EQ(+r.cert_type, c.written_cert_type);
     EXPECT_EQ(RecordText(r.cert_number), c.written_cert_number);
-    EXPECT_EQ(r.client_ip, testing::Ipv4(c.ip));
+    EXPECT_EQ(+r.client_ip, testing::Ipv4(c.ip));
     EXPECT_EQ(r.event_kind, kEventLogOff);
   }
 }
@@ -139,9 +139,9 @@ TEST_F(NewLogTest, StampsTheBillingCodeCheckTimeAndClearsTheTopByte) {
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), std::size(systems));
   for (size_t i = 0; i < written.size(); ++i) {
-    EXPECT_EQ(written[i].billing_code, systems[i].second);
-    EXPECT_EQ(written[i].upload_value, 0x00123456u);
-    EXPECT_EQ(written[i].check_time, 1700000777);
+    EXPECT_EQ(+written[i].billing_code, systems[i].second);
+    EXPECT_EQ(+written[i].upload_value, 0x00123456u);
+    EXPECT_EQ(+written[i].check_time, 1700000777);
     EXPECT_EQ(written[i].unactivated_warning, 0);
   }
   EXPECT_EQ(BillingSystemCode(1), 956);
@@ -193,11 +193,11 @@ TEST_F(NewLogTest, LogOnEntersTheOnlineListAndLogOffCarriesItsValue) {
   ASSERT_NE(entry, nullptr);
   EXPECT_STREQ(entry->ip, "10.0.0.5");
   EXPECT_STREQ(entry->machine_name, "PC01");
-  EXPECT_EQ(entry->logon_time, ParseTimeText("2026-01-02 03:04:05", 19));
+  EXPECT_EQ(+entry->logon_time, ParseTimeText("2026-01-02 03:04:05", 19));
   BRANTOR_CARD card{};
   ASSERT_EQ(brantor_get_card("0000000123", &card), 1);
   EXPECT_EQ(card.online, 1);
-  EXPECT_EQ(card.address, testing::Ipv4("10.0.0.5"));
+  EXPECT_EQ(+card.address, testing::Ipv4("10.0.0.5"));
 
   Write(MakeEvent(kEventLogOff, "123", "10.0.0.5"));
   EXPECT_EQ(tessel_find_user("0000000123"), nullptr);
@@ -207,9 +207,9 @@ TEST_F(NewLogTest, LogOnEntersTheOnlineListAndLogOffCarriesItsValue) {
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0].event_kind, kEventLogOn);
-  EXPECT_EQ(written[0].online_value, 0);
+  EXPECT_EQ(+written[0].online_value, 0);
   EXPECT_EQ(written[1].event_kind, kEventLogOff);
-  EXPECT_EQ(written[1].online_value, ParseTimeText("2026-01-02 03:04:05", 19));
+  EXPECT_EQ(+written[1].online_value, ParseTimeText("2026-01-02 03:04:05", 19));
 
   // The log-off notice: the card number's value, without a terminator.
   auto messages = registration->messages();
@@ -297,19 +297,19 @@ TEST_F(NewLogTest, MovedCardLogsOffTheMachineItLeft) {
     ASSERT_EQ(written.size(), 3u);
     const ID_LOG_RECORD& left = written[1];
     EXPECT_EQ(left.event_kind, logoff_kind_switch ? kEventLogOff : kEventMachineLeft);
-    EXPECT_EQ(left.client_ip, testing::Ipv4("10.0.0.1"));
+    EXPECT_EQ(+left.client_ip, testing::Ipv4("10.0.0.1"));
     EXPECT_EQ(RecordText(left.machine_name), "PC-A");
     EXPECT_EQ(RecordText(left.card_number), "0000000123");
     EXPECT_EQ(RecordText(left.user_name), "\xd5\xc5\xc8\xfd");
     EXPECT_EQ(RecordText(left.cert_number), "110101199001011234");
-    EXPECT_EQ(left.cert_type, 94);
-    EXPECT_EQ(left.card_kind, 3);
+    EXPECT_EQ(+left.cert_type, 94);
+    EXPECT_EQ(+left.card_kind, 3);
     EXPECT_EQ(RecordText(left.reg_text5), "company");
     EXPECT_EQ(RecordText(left.reg_text6), "nationa");  // as the online entry holds it
     EXPECT_EQ(RecordText(left.event_time), "2026-01-02 04:00:00");
-    EXPECT_EQ(left.online_value, ParseTimeText("2026-01-02 03:04:05", 19));
+    EXPECT_EQ(+left.online_value, ParseTimeText("2026-01-02 03:04:05", 19));
     EXPECT_EQ(written[2].event_kind, kEventLogOn);
-    EXPECT_EQ(written[2].client_ip, testing::Ipv4("10.0.0.2"));
+    EXPECT_EQ(+written[2].client_ip, testing::Ipv4("10.0.0.2"));
     const ONLINE_USER_ENTRY* entry = tessel_find_user("0000000123");
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->ip, "10.0.0.2");
@@ -367,26 +367,26 @@ TEST_F(NewLogTest, CardLookupCompletesTheHolderFields) {
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 3u);
 
-  EXPECT_EQ(written[0].card_kind, 1);
+  EXPECT_EQ(+written[0].card_kind, 1);
   EXPECT_EQ(RecordText(written[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三
   EXPECT_EQ(RecordText(written[0].cert_number), "110101199001011234");
-  EXPECT_EQ(written[0].cert_type, 11);
+  EXPECT_EQ(+written[0].cert_type, 11);
   for (const auto* text : {written[0].reg_text1, written[0].reg_text2, written[0].reg_text5}) {
     EXPECT_STREQ(text, kCompany);
   }
   EXPECT_EQ(RecordText(written[0].reg_text6), "host 6");
 
-  EXPECT_EQ(written[1].card_kind, 3);
+  EXPECT_EQ(+written[1].card_kind, 3);
   EXPECT_EQ(RecordText(written[1].user_name), "\xcd\xf5\xce\xe5");  // 王五
-  EXPECT_EQ(written[1].cert_type, 90);
+  EXPECT_EQ(+written[1].cert_type, 90);
   EXPECT_EQ(RecordText(written[1].reg_text5), kTemporaryCompany);
 
   // Not found: the host's fields stay.
   EXPECT_EQ(RecordText(written[2].user_name), "host name");
   EXPECT_EQ(RecordText(written[2].cert_number), "host cert");
-  EXPECT_EQ(written[2].cert_type, 55);
+  EXPECT_EQ(+written[2].cert_type, 55);
   EXPECT_EQ(RecordText(written[2].reg_text1), "host 1");
-  EXPECT_EQ(written[2].card_kind, 1);
+  EXPECT_EQ(+written[2].card_kind, 1);
 
   // Only the temporary card's log-on tells the registration window, with a
   // card row of its own.
@@ -432,7 +432,7 @@ TEST_F(NewLogTest, WithoutADatabaseTheLookupLeavesTheDefaults) {
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(RecordText(written[0].user_name), kUnknownUser);
-  EXPECT_EQ(written[0].cert_type, 99);
+  EXPECT_EQ(+written[0].cert_type, 99);
   EXPECT_EQ(RecordText(written[0].cert_number), "PC01");
   EXPECT_EQ(RecordText(written[0].reg_text1), "");
   EXPECT_EQ(RecordText(written[0].reg_text5), "");
@@ -468,7 +468,7 @@ TEST_F(NewLogTest, BadRecordsStayWithinTheirFields) {
   ASSERT_NE(entry, nullptr);
   EXPECT_STREQ(entry->card_number, std::string(18, '9').c_str());
 
-  EXPECT_EQ(written[1].client_ip, 0u);
+  EXPECT_EQ(+written[1].client_ip, 0u);
   EXPECT_EQ(RecordText(written[1].machine_name), "0000");
   EXPECT_EQ(written[1].event_kind, 9);
   EXPECT_EQ(RecordText(written[1].card_number), "0000000005");

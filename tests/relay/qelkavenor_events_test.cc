@@ -71,16 +71,16 @@ TEST(QelkavenorEventsTest, LogOnAndLogOffReachBothLogs) {
   EXPECT_EQ(RecordText(plain[0].card_number), "123");
   for (const auto& records : {normalised, plain}) {
     EXPECT_EQ(records[0].event_kind, 1);
-    EXPECT_EQ(records[0].client_ip, testing::Ipv4("10.0.0.5"));
+    EXPECT_EQ(+records[0].client_ip, testing::Ipv4("10.0.0.5"));
     EXPECT_EQ(RecordText(records[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三, as GBK
     EXPECT_EQ(RecordText(records[0].event_time), "2026-01-02 03:04:05");
-    EXPECT_EQ(records[0].cert_type, 11);
+    EXPECT_EQ(+records[0].cert_type, 11);
     EXPECT_EQ(records[1].event_kind, 0);
     EXPECT_EQ(records[2].event_kind, 2);
   }
   // The log-off carries the log-on time that the online list kept.
-  EXPECT_EQ(normalised[1].online_value, ParseTimeText("2026-01-02 03:04:05", 19));
-  EXPECT_EQ(plain[1].online_value, 0);
+  EXPECT_EQ(+normalised[1].online_value, ParseTimeText("2026-01-02 03:04:05", 19));
+  EXPECT_EQ(+plain[1].online_value, 0);
 
   auto messages = registration->messages();
   ASSERT_EQ(messages.size(), 1u);

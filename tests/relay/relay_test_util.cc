@@ -66,7 +66,7 @@ std::vector<ID_LOG_RECORD> WrittenRecords() {
 
 bool WaitForEventThreads() {
   const int64_t deadline = platform::MonotonicMilliseconds() + 15000;
-  while (RelayThreads().running() > 0) {
+  while (RunningEventThreads() > 0) {
     if (platform::MonotonicMilliseconds() > deadline) return false;
     platform::SleepMilliseconds(10);
   }

@@ -147,7 +147,7 @@ TEST(BrantorTest, OnlineStateFollowsBothAddressForms) {
   BRANTOR_CARD card{};
   ASSERT_EQ(brantor_get_card("0000000001", &card), 1);
   EXPECT_EQ(card.online, 1);
-  EXPECT_EQ(card.address, network);
+  EXPECT_EQ(+card.address, network);
 
   user_logout(0, host_order.c_str());
   ASSERT_EQ(brantor_get_card("0000000001", &card), 1);
