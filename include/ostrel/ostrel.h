@@ -3,7 +3,7 @@
 #ifndef OSTREL_OSTREL_H_
 #define OSTREL_OSTREL_H_
 
-#include "ostrel/export.h"
+#include "export.h"
 
 #ifdef __cplusplus
 extern "C" {
