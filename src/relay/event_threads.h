@@ -28,10 +28,11 @@ class EventThreads {
   bool Start(Body body);
 
   // Raises the stop signal and joins every thread that ends within
-  // `grace_ms`. Every wait of an event thread on a peer has a time-out; only
-  // a thread still waiting for the operator (a message box) can outlast the
-  // grace, and it is left to end with the process.
-  void StopAndJoin(int64_t grace_ms = 5000);
+  // `grace_ms`. Every wait of an event thread on a peer has a time-out and a
+  // tip closes by itself within 11 s; only a thread still waiting for the
+  // operator (a message box) can outlast the grace, and it is left to end
+  // with the process.
+  void StopAndJoin(int64_t grace_ms = 12000);
 
   // Threads whose body has not returned yet.
   size_t running() const;
