@@ -1,7 +1,7 @@
 #include "relay/new_log.h"
 
-#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,8 +218,8 @@ int WriteLogStep(const ID_LOG_RECORD& record) {
 }
 
 int NewLogStep(ID_LOG_RECORD* record) {
+  // Every address has a dotted text (0 is "0.0.0.0"), as inet_ntoa gives.
   const std::string ip_text = platform::FormatIpv4(record->client_ip);
-  if (ip_text.empty()) return 0;
 
   if (record->machine_name[0] == '\0') {
     SetRecordText(record->machine_name, MachineNameFromIp(ip_text));

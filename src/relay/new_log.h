@@ -17,8 +17,7 @@ inline constexpr uint8_t kEventMachineLeft = 2;
 // Normalises the record in place, completes it from the card database,
 // reconciles it with the online-user list and the authentication library,
 // raises the warnings and notices it calls for and writes it. The write
-// step's result; 1 for a repeated log-on, which is dropped; 0 when the
-// address can't be made into text.
+// step's result, or 1 for a repeated log-on, which is dropped.
 int NewLogStep(ID_LOG_RECORD* record);
 
 // Stamps the billing-system code (and the current time when the time text is
