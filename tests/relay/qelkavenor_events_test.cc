@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "crypto/log_frame.h"
 #include "fakes/relay/relay_fakes.h"
 #include "frame/host_utils.h"
 #include "platform/env.h"
@@ -20,24 +19,7 @@
 namespace ostrel {
 namespace {
 
-// The records of today's plain daily log.
-std::vector<ID_LOG_RECORD> PlainDailyRecords() {
-  char name[512];
-  std::vector<ID_LOG_RECORD> records;
-  if (CQelKavenorIDLog::GetLogFileName(name, sizeof(name), 0, kPlainDailyLog, nullptr, 0) != 1) {
-    return records;
-  }
-  std::string bytes;
-  if (!platform::ReadFile(name, &bytes)) return records;
-  constexpr size_t kFrame = sizeof(ID_LOG_RECORD) + kFrameChecksumSize;
-  for (size_t at = kIdLogHeaderSize; at + kFrame <= bytes.size(); at += kFrame) {
-    ID_LOG_RECORD record;
-    EXPECT_TRUE(DecodeLogFrame(reinterpret_cast<const uint8_t*>(bytes.data() + at), sizeof(record),
-                               &record));
-    records.push_back(record);
-  }
-  return records;
-}
+std::vector<ID_LOG_RECORD> PlainDailyRecords() { return testing::WrittenRecords(kPlainDailyLog); }
 
 int RunHost(const std::vector<std::string>& args, std::string* output = nullptr) {
   // The pipeline's leaks are checked where it runs in the test's own

@@ -42,12 +42,11 @@ ID_LOG_RECORD MakeEvent(uint8_t kind, const char* card, const char* ip) {
   return record;
 }
 
-std::vector<ID_LOG_RECORD> WrittenRecords() {
+std::vector<ID_LOG_RECORD> WrittenRecords(int kind) {
   char name[512];
   char ip[] = "127.0.0.1";
   std::vector<ID_LOG_RECORD> records;
-  if (CQelKavenorIDLog::GetLogFileName(name, sizeof(name), 0, kServerDailyLog, ip,
-                                       kLogServerPort) != 1) {
+  if (CQelKavenorIDLog::GetLogFileName(name, sizeof(name), 0, kind, ip, kLogServerPort) != 1) {
     ADD_FAILURE() << "no log file name";
     return records;
   }

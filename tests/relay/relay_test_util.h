@@ -23,8 +23,9 @@ ID_LOG_RECORD MakeEvent(uint8_t kind, const char* card, const char* ip);
 
 uint32_t Ipv4(const char* text);
 
-// Today's records in the log server's file, decoded, in order.
-std::vector<ID_LOG_RECORD> WrittenRecords();
+// Today's records, decoded, in order: of the log server's copy (what the
+// library writes) or, with kPlainDailyLog, of the plain daily log.
+std::vector<ID_LOG_RECORD> WrittenRecords(int kind = kServerDailyLog);
 
 // Waits until the pipeline's event threads have ended; false after 15 s.
 bool WaitForEventThreads();
