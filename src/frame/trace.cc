@@ -1,66 +1,77 @@
 #include "frame/trace.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
+#include <string_view>
 
+#include "platform/append_file.h"
 #include "platform/debug_output.h"
 #include "platform/env.h"
-#include "platform/file.h"
 #include "platform/local_time.h"
-#include "platform/named_mutex.h"
 
 namespace ostrel {
 
 namespace {
 
 constexpr size_t kTraceBufferSize = 10240;
+constexpr size_t kStampSize = 32;  // "2024-06-11 20:15:03-->" and room to spare
+constexpr char kEntryEnd[] = "\r\n\r\n";
 constexpr char kTraceFileName[] = "qelidlog.txt";
-// Serialises appends of all processes of one system root, so two entries
-// never interleave and none lands on top of another.
-constexpr char kTraceLockName[] = "qelidlog_trace";
 
-void AppendToTraceFile(const char* message) {
-  platform::LocalTime now = platform::ToLocalTime(platform::NowSeconds());
-  char stamp[32];
-  std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d-->", now.year, now.month,
-                now.day, now.hour, now.minute, now.second);
-  std::string entry = stamp;
-  entry += message;
-  entry += "\r\n\r\n";
+// The trace file stays open from one entry to the next, since opening it
+// for each cost more than the rest of the entry. Other processes append to
+// it as well; an entry written in one piece needs no lock between them.
+// Neither needs destroying, so a thread may still trace while the process
+// exits.
+std::mutex trace_file_mu;
+platform::AppendFile* trace_file = nullptr;  // guarded by trace_file_mu
 
-  // The file lock already excludes other threads (each holds its own open
-  // file); the process lock keeps that true when the lock file is unusable.
-  static std::mutex process_lock;
-  std::lock_guard<std::mutex> guard(process_lock);
-  platform::NamedMutex file_lock(kTraceLockName);
-  platform::NamedMutexLock held(&file_lock);
+void AppendToTraceFile(std::string_view entry) {
+  const std::string path = platform::JoinPath(platform::SystemRoot(), kTraceFileName);
+  std::lock_guard<std::mutex> lock(trace_file_mu);
+  if (trace_file == nullptr) trace_file = new (std::nothrow) platform::AppendFile;
+  // A file that can't be opened or written loses the entry.
+  if (trace_file != nullptr) trace_file->Append(path, entry);
+}
 
-  platform::File file;
-  if (!file.Open(platform::JoinPath(platform::SystemRoot(), kTraceFileName),
-                 platform::File::Mode::kOpenAlways)) {
-    return;
-  }
-  int64_t end = file.Size();
-  if (end < 0) return;
-  file.WriteAt(static_cast<uint64_t>(end), entry.data(), entry.size());
+// Closed when the library is unloaded, so that a host loading and unloading
+// it keeps no descriptor behind.
+__attribute__((destructor)) void CloseTraceFile() {
+  std::lock_guard<std::mutex> lock(trace_file_mu);
+  delete trace_file;
+  trace_file = nullptr;
 }
 
 }  // namespace
 
 void QelTrace(const char* format, ...) {
   if (format == nullptr) return;
-  // One buffer per call: concurrent callers each format their own message.
-  char message[kTraceBufferSize];
+  // The whole entry in one buffer per call, the message formatted in place
+  // after its time stamp: concurrent callers each build their own.
+  char entry[kStampSize + kTraceBufferSize + sizeof(kEntryEnd)];
+  platform::LocalTime now = platform::ToLocalTime(platform::NowSeconds());
+  int stamped = std::snprintf(entry, kStampSize, "%04d-%02d-%02d %02d:%02d:%02d-->", now.year,
+                              now.month, now.day, now.hour, now.minute, now.second);
+  const size_t stamp_length =
+      stamped < 0 ? 0 : std::min(static_cast<size_t>(stamped), kStampSize - 1);
+
+  char* message = entry + stamp_length;
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(message, sizeof(message), format, args);
+  int n = std::vsnprintf(message, kTraceBufferSize, format, args);
   va_end(args);
   if (n < 0) message[0] = '\0';
+  // Messages end at their first zero byte, even one that %c wrote.
+  const size_t message_length = std::strlen(message);
 
-  platform::DebugOutput(message);
-  AppendToTraceFile(message);
+  platform::DebugOutput(std::string_view(message, message_length));
+  std::memcpy(message + message_length, kEntryEnd, sizeof(kEntryEnd) - 1);
+  AppendToTraceFile(std::string_view(entry, stamp_length + message_length + sizeof(kEntryEnd) - 1));
 }
 
 }  // namespace ostrel

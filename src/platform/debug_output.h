@@ -1,5 +1,7 @@
 // The debugger output (OutputDebugStringA): syslog at debug priority under the
-// ident "ostrel". Tests install a hook to see what was sent.
+// ident "ostrel". Tests install a hook to see what was sent. Like the
+// debugger output with no debugger attached, it drops messages while no
+// syslog daemon listens; one that starts later is found within seconds.
 #ifndef OSTREL_PLATFORM_DEBUG_OUTPUT_H_
 #define OSTREL_PLATFORM_DEBUG_OUTPUT_H_
 

@@ -217,7 +217,7 @@ int WriteLogStep(const ID_LOG_RECORD& record) {
   return store.WriteNewLog(&copy, sizeof(copy));
 }
 
-int NewLogStep(ID_LOG_RECORD* record) {
+int NewLogStep(ID_LOG_RECORD* record, long* text_time) {
   // Every address has a dotted text (0 is "0.0.0.0"), as inet_ntoa gives.
   const std::string ip_text = platform::FormatIpv4(record->client_ip);
 
@@ -246,9 +246,13 @@ int NewLogStep(ID_LOG_RECORD* record) {
   long time_value;
   if (TimeTextLength(*record) == kTimeTextLength) {
     time_value = ParseTimeText(record->event_time, kTimeTextLength);
+    *text_time = time_value;
   } else {
     time_value = static_cast<long>(platform::NowSeconds());
     StampCurrentTime(record);
+    // The text's own reading, which an hour that a clock change repeats
+    // may set apart from the current time.
+    *text_time = ParseTimeText(record->event_time, kTimeTextLength);
   }
 
   // The entry is a copy of the list's; it stays valid while this step runs.

@@ -17,8 +17,10 @@ inline constexpr uint8_t kEventMachineLeft = 2;
 // Normalises the record in place, completes it from the card database,
 // reconciles it with the online-user list and the authentication library,
 // raises the warnings and notices it calls for and writes it. The write
-// step's result, or 1 for a repeated log-on, which is dropped.
-int NewLogStep(ID_LOG_RECORD* record);
+// step's result, or 1 for a repeated log-on, which is dropped. `text_time`
+// receives the seconds of the time text the record leaves with (0 when it is
+// not a valid time), which the bridges are given.
+int NewLogStep(ID_LOG_RECORD* record, long* text_time);
 
 // Stamps the billing-system code (and the current time when the time text is
 // overlong) on a copy of the record and appends it to today's log of every

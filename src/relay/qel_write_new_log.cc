@@ -1,7 +1,6 @@
 // QelWriteNewLog: the host's entry for one log-on or log-off event.
 #include <cstring>
 
-#include "frame/host_utils.h"
 #include "frame/library_state.h"
 #include "frame/trace.h"
 #include "jubao/jubao_real_name_opt.h"
@@ -36,8 +35,8 @@ void WriteNewLog(const void* received) {
   if (config->audit_interface != 0) {
     StartEventThread([record](const StopSignal& stop) { RunAuditInterfaceBridge(record, stop); });
   }
-  NewLogStep(&record);
-  const long time_value = ParseTimeText(record.event_time, 19);
+  long time_value = 0;
+  NewLogStep(&record, &time_value);
   if (config->citizen_id_entry == 1 || config->citizen_id_entry == 2) {
     SendCitizenIdMessage(RecordText(record.card_number).c_str(), record.event_kind,
                          record.client_ip, static_cast<int32_t>(time_value));

@@ -1,7 +1,12 @@
 #include "frame/trace.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -72,6 +77,59 @@ TEST_F(TraceTest, UnwritableFileStillReachesTheDebuggerOutput) {
   EXPECT_TRUE(platform::IsDirectory(TraceFile()));
 }
 
+// A fifo nobody reads would hold a writer's open forever; the child shows
+// whether the trace came back.
+TEST_F(TraceTest, AFifoInTheFilesPlaceNeitherBlocksNorTakesTheEntry) {
+  ASSERT_EQ(0, mkfifo(TraceFile().c_str(), 0666));
+  ChildProcess child([] {
+    std::string debugged;
+    platform::SetDebugOutputHook([&](std::string_view text) { debugged = text; });
+    QelTrace("lost %d", 8);
+    return debugged == "lost 8" ? 0 : 1;
+  });
+  EXPECT_EQ(0, child.Wait(5000));
+}
+
+// The file stays open between entries; each entry still lands in the file
+// that the path names at that moment.
+TEST_F(TraceTest, AFileRemovedRenamedOrTruncatedTakesTheNextEntry) {
+  platform::SetDebugOutputHook([](std::string_view) {});
+  QelTrace("first");
+  ASSERT_TRUE(platform::RemoveFile(TraceFile()));
+  QelTrace("after removal");
+  EXPECT_EQ(std::vector<std::string>{"after removal"}, Entries());
+
+  const std::string rotated = TraceFile() + ".1";
+  ASSERT_EQ(0, std::rename(TraceFile().c_str(), rotated.c_str()));
+  QelTrace("after rotation");
+  EXPECT_EQ(std::vector<std::string>{"after rotation"}, Entries());
+  std::string old_entries;
+  ASSERT_TRUE(platform::ReadFile(rotated, &old_entries));
+  EXPECT_EQ(std::string::npos, old_entries.find("after rotation"));
+
+  ASSERT_EQ(0, truncate(TraceFile().c_str(), 0));
+  QelTrace("after truncation");
+  EXPECT_EQ(std::vector<std::string>{"after truncation"}, Entries());
+}
+
+TEST_F(TraceTest, EntriesFollowTheSystemRoot) {
+  platform::SetDebugOutputHook([](std::string_view) {});
+  QelTrace("one");
+  {
+    TempSite other;  // points the system root at its own
+    QelTrace("two");
+    std::string text;
+    ASSERT_TRUE(platform::ReadFile(other.root() + "/qelidlog.txt", &text));
+    EXPECT_NE(std::string::npos, text.find("-->two\r\n\r\n"));
+    EXPECT_EQ(std::string::npos, text.find("one"));
+  }
+  // Back to the first root, whose file takes the entries again.
+  ASSERT_EQ(0, setenv("OSTREL_ROOT", site_.root().c_str(), 1));
+  ASSERT_EQ(0, setenv("OSTREL_HOST_DIR", site_.host_dir().c_str(), 1));
+  QelTrace("three");
+  EXPECT_EQ((std::vector<std::string>{"one", "three"}), Entries());
+}
+
 // Each writer traces lines of its own recognisable content; every line must
 // come back whole, once.
 std::string Message(int writer, int entry) {
@@ -100,18 +158,32 @@ TEST_F(TraceTest, ThreadsTracingAtOnceNeverMixTheirLines) {
   ExpectEveryMessageOnce(Entries(), kThreads, kEach);
 }
 
+// Children forked after the parent traced share its open trace file; else
+// each opens its own.
 TEST_F(TraceTest, ProcessesTracingAtOnceNeverMixTheirLines) {
   platform::SetDebugOutputHook([](std::string_view) {});
   constexpr int kProcesses = 4, kEach = 100;
-  std::vector<std::unique_ptr<ChildProcess>> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    children.push_back(std::make_unique<ChildProcess>([p] {
-      for (int e = 0; e < kEach; ++e) QelTrace("%s", Message(p, e).c_str());
-      return 0;
-    }));
+  for (bool parent_first : {false, true}) {
+    SCOPED_TRACE(parent_first ? "forked after the parent traced" : "each opens its own");
+    platform::RemoveFile(TraceFile());
+    // The parent's entry counts as writer kProcesses.
+    if (parent_first) QelTrace("%s", Message(kProcesses, 0).c_str());
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int p = 0; p < kProcesses; ++p) {
+      children.push_back(std::make_unique<ChildProcess>([p] {
+        for (int e = 0; e < kEach; ++e) QelTrace("%s", Message(p, e).c_str());
+        return 0;
+      }));
+    }
+    for (auto& child : children) EXPECT_EQ(0, child->Wait());
+    std::vector<std::string> entries = Entries();
+    if (parent_first) {
+      ASSERT_FALSE(entries.empty());
+      EXPECT_EQ(Message(kProcesses, 0), entries.front());
+      entries.erase(entries.begin());
+    }
+    ExpectEveryMessageOnce(entries, kProcesses, kEach);
   }
-  for (auto& child : children) EXPECT_EQ(0, child->Wait());
-  ExpectEveryMessageOnce(Entries(), kProcesses, kEach);
 }
 
 }  // namespace

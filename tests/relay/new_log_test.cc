@@ -175,12 +175,17 @@ TEST_F(NewLogTest, TimeTextIsKeptWhenWellFormedAndReplacedOtherwise) {
   }
   EXPECT_EQ(RecordText(written[3].event_time), "2026-01-02 03:04:05");
 
-  // The citizen-ID-entry system gets the parsed time: 0 for month 13.
+  // The citizen-ID-entry system gets the parsed time: 0 for month 13, the
+  // stamped time for a replaced text.
   auto messages = citizen->messages();
   ASSERT_EQ(messages.size(), 4u);
   int32_t time_value;
   std::memcpy(&time_value, messages[0].data.data() + 28, 4);
   EXPECT_EQ(time_value, 0);
+  for (int i : {1, 2}) {
+    std::memcpy(&time_value, messages[i].data.data() + 28, 4);
+    EXPECT_EQ(time_value, ParseTimeText(written[i].event_time, 19)) << i;
+  }
   std::memcpy(&time_value, messages[3].data.data() + 28, 4);
   EXPECT_EQ(time_value, ParseTimeText("2026-01-02 03:04:05", 19));
   EXPECT_EQ(messages[3].data.substr(0, 11), std::string("0000000004\0", 11));
