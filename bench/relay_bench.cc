@@ -5,18 +5,23 @@
 //
 // Goal: QelWriteNewLog reaches at least 50% of the store's append rate
 // through WriteNewLog (the one write the pipeline makes per event).
+//
+// Beside them, the one trace entry that every event makes while the Jubao
+// bridge is off.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "frame/trace.h"
 #include "ostrel/id_log.h"
 #include "ostrel/ostrel.h"
 #include "platform/env.h"
 #include "platform/profile.h"
 #include "testing/jet4_writer.h"
 #include "testing/temp_site.h"
+#include "text/jubao_texts.h"
 #include "versioncfg/version_config.h"
 
 namespace {
@@ -120,10 +125,18 @@ void RunEvents(benchmark::State& state, bool card_lookup) {
 void BM_QelWriteNewLog(benchmark::State& state) { RunEvents(state, false); }
 void BM_QelWriteNewLogCardLookup(benchmark::State& state) { RunEvents(state, true); }
 
+void BM_QelTrace(benchmark::State& state) {
+  Site();
+  for (auto _ : state)
+    ostrel::QelTrace(ostrel::text::kJubaoSwitchOff, ostrel::text::kJubaoInitialize);
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_StoreWriteNewLogEx);
 BENCHMARK(BM_StoreWriteNewLog);
 BENCHMARK(BM_QelWriteNewLog);
 BENCHMARK(BM_QelWriteNewLogCardLookup);
+BENCHMARK(BM_QelTrace);
 
 }  // namespace
 
