@@ -1,6 +1,7 @@
 // The ID-log store against its floor: appends per second through
-// WriteNewLogEx, and read-and-advance cycles per second, each beside the same
-// system calls made directly, in the same run on the same file system.
+// WriteNewLogEx, and read-and-advance cycles per second, each beside the
+// system calls it cannot do without, made directly, in the same run on the
+// same file system.
 //
 // Goal: the store reaches at least 70% of its floor.
 #include <benchmark/benchmark.h>
@@ -24,6 +25,8 @@ using ostrel::kIdLogHeaderSize;
 using ostrel::kIdLogRecordSize;
 
 constexpr size_t kFrame = kIdLogRecordSize + ostrel::kFrameChecksumSize;
+// What the store asks of a name: which file it is, and its length.
+constexpr unsigned int kStatusMask = STATX_TYPE | STATX_INO | STATX_SIZE;
 // Records a reader works through before its pointers are set back.
 constexpr int kFilled = 20000;
 
@@ -61,17 +64,19 @@ std::string TodayLog() {
   return name;
 }
 
-// A log of kFilled records with both pointers at the start.
+// A log of kFilled records with both pointers at the start, written frame by
+// frame as appends write it. (Written at once, it would sit in the page cache
+// in large folios, and every header write would cost several microseconds
+// more, the floor's and the store's alike.)
 void FillLog(const std::string& name) {
   ID_HEAD_LOG head;
   ostrel::InitHeader(&head);
-  std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
   const ID_LOG_RECORD record = SampleRecord();
   uint8_t frame[kFrame];
   ostrel::EncodeLogFrame(&record, sizeof record, frame);
-  for (int n = 0; n < kFilled; ++n) bytes.append(reinterpret_cast<const char*>(frame), kFrame);
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+  benchmark::DoNotOptimize(write(fd, &head, sizeof head));
+  for (int n = 0; n < kFilled; ++n) benchmark::DoNotOptimize(write(fd, frame, sizeof frame));
   close(fd);
 }
 
@@ -101,28 +106,30 @@ void BM_StoreAppend(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Open the lock file and lock it, open the log, read the header, seek to the
-// end, write one frame, close, unlock.
+// What an append cannot do without, with the lock file and the log kept
+// open: frame the record; lock, find which file the name stands for now
+// (which gives its length too), read the header, write the frame at the end,
+// unlock.
 void BM_FloorAppend(benchmark::State& state) {
   const std::string name = Site().dir() + "/floor-append.log";
-  const std::string lock_path = LockPath();
   ID_HEAD_LOG head;
   ostrel::InitHeader(&head);
-  const int init = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  benchmark::DoNotOptimize(write(init, &head, sizeof head));
-  close(init);
-  uint8_t frame[kFrame] = {};
+  const int lock = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  benchmark::DoNotOptimize(write(fd, &head, sizeof head));
+  const ID_LOG_RECORD record = SampleRecord();
+  uint8_t frame[kFrame];
+  struct statx st;
   for (auto _ : state) {
-    const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ostrel::EncodeLogFrame(&record, sizeof record, frame);
     flock(lock, LOCK_EX);
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    statx(AT_FDCWD, name.c_str(), 0, kStatusMask, &st);
     benchmark::DoNotOptimize(pread(fd, &head, sizeof head, 0));
-    lseek(fd, 0, SEEK_END);
-    benchmark::DoNotOptimize(write(fd, frame, sizeof frame));
-    close(fd);
+    benchmark::DoNotOptimize(pwrite(fd, frame, sizeof frame, st.stx_size));
     flock(lock, LOCK_UN);
-    close(lock);
   }
+  close(fd);
+  close(lock);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -145,35 +152,38 @@ void BM_StoreReadAdvance(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Read: open the log, read the header, its length and the frame, close.
-// Advance: lock, open, read the header and the length, write the header back,
-// close, unlock.
+// What a read and an advance cannot do without, with the log kept open.
+// Read: find which file the name stands for now, read the header and the
+// frame, decode it. Advance: lock, read the header, write it back with the
+// pointer moved, unlock.
 void BM_FloorReadAdvance(benchmark::State& state) {
   const std::string name = TodayLog();
   FillLog(name);
   const int lock = open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
   ID_HEAD_LOG head;
   uint8_t frame[kFrame];
-  struct stat st;
+  ID_LOG_RECORD record;
+  struct statx st;
   int read = 0;
   for (auto _ : state) {
     if (read == kFilled) Rewind(state, name, &read);
-    int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    statx(AT_FDCWD, name.c_str(), 0, kStatusMask, &st);
     benchmark::DoNotOptimize(pread(fd, &head, sizeof head, 0));
-    fstat(fd, &st);
     benchmark::DoNotOptimize(pread(fd, frame, sizeof frame, head.upload_pointer));
-    close(fd);
+    if (!ostrel::DecodeLogFrame(frame, sizeof record, &record)) {
+      state.SkipWithError("a frame that does not check");
+      break;
+    }
 
     flock(lock, LOCK_EX);
-    fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
     benchmark::DoNotOptimize(pread(fd, &head, sizeof head, 0));
-    fstat(fd, &st);
     head.upload_pointer += kFrame;
     benchmark::DoNotOptimize(pwrite(fd, &head, sizeof head, 0));
-    close(fd);
     flock(lock, LOCK_UN);
     ++read;
   }
+  close(fd);
   close(lock);
   state.SetItemsProcessed(state.iterations());
 }

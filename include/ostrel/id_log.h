@@ -153,7 +153,7 @@ class OSTREL_EXPORT CQelKavenorIDLog {
 
   std::unique_ptr<char[]> m_currentFile;   // file of the last delivered record
   ID_HEAD_LOG m_head;                      // header as the last read or write saw it
-  ostrel::platform::NamedMutex* m_mutex;   // the process's handle; never closed
+  ostrel::platform::NamedMutex* m_mutex;   // the process's handle when made; not owned
   unsigned int m_mode;                     // reader mode
   std::unique_ptr<char[]> m_finishedFile;  // yesterday's file, once it has nothing unread
 };

@@ -29,8 +29,8 @@ int CCenterClient::Connect(const char* host, int port) {
   if (!platform::ConnectSocket(m_socket, address, static_cast<uint16_t>(port), kConnectTimeoutMs)) {
     return 0;
   }
-  // A request goes out as two sends, head and body; without this the body
-  // would wait for the centre's delayed acknowledgement of the head.
+  // A request leaves at once rather than wait for the centre's delayed
+  // acknowledgement of the one before.
   platform::SetNoDelay(m_socket);
   return platform::SetSocketTimeouts(m_socket, kIoTimeoutMs) ? 1 : 0;
 }
@@ -41,28 +41,39 @@ int CCenterClient::Close() {
   return 1;
 }
 
-bool CCenterClient::SendAll(const void* data, size_t length, bool more_follows) {
-  if (data == nullptr || length == 0) return false;
-  const auto* p = static_cast<const uint8_t*>(data);
+bool CCenterClient::SendAll(platform::SendPiece* pieces, size_t count, size_t* sent) {
+  if (sent != nullptr) *sent = 0;
   const auto start = std::chrono::steady_clock::now();
-  while (length > 0) {
-    int64_t n = platform::SendSome(m_socket, p, length, more_follows);
+  while (count > 0) {
+    if (pieces->length == 0) {
+      ++pieces;
+      --count;
+      continue;
+    }
+    int64_t n = platform::SendSome(m_socket, pieces, count);
     if (n <= 0) return false;
+    if (sent != nullptr) *sent += static_cast<size_t>(n);
+    // Steps over what went; a piece that went in part is left with its rest.
+    for (; n > 0 && static_cast<size_t>(n) >= pieces->length; --count) {
+      n -= static_cast<int64_t>(pieces->length);
+      ++pieces;
+    }
+    if (count == 0) break;
+    pieces->data = static_cast<const uint8_t*>(pieces->data) + n;
+    pieces->length -= static_cast<size_t>(n);
     // A blocking send comes back short when a signal interrupted it or its
     // time-out ran out part-way; only the first may go on.
-    if (static_cast<size_t>(n) < length &&
-        std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kIoTimeoutMs)) {
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kIoTimeoutMs)) {
       return false;
     }
-    p += n;
-    length -= static_cast<size_t>(n);
   }
   return true;
 }
 
 int CCenterClient::SendData(const void* data, int length) {
-  if (length <= 0) return 0;
-  return SendAll(data, static_cast<size_t>(length), false) ? length : 0;
+  if (data == nullptr || length <= 0) return 0;
+  platform::SendPiece piece{data, static_cast<size_t>(length)};
+  return SendAll(&piece, 1) ? length : 0;
 }
 
 int CCenterClient::RecvData(void* buffer, int length) {
@@ -74,8 +85,10 @@ int CCenterClient::SendRequest(uint8_t command, const char* body, size_t length)
   std::memset(m_stPacket, 0, sizeof m_stPacket);
   PACKET_HEAD h = MakePacketHead(command, static_cast<uint32_t>(length));
   std::memcpy(m_stPacket, &h, sizeof h);
-  if (!SendAll(m_stPacket, sizeof h, length > 0)) return 0;
-  return SendAll(body, length, false) ? 1 : 0;
+  // Head and body leave together, in one send.
+  platform::SendPiece pieces[] = {{m_stPacket, sizeof h}, {body, length}};
+  const bool sent = SendAll(pieces, 2);
+  return sent && length > 0 ? 1 : 0;
 }
 
 int CCenterClient::RqCheckVer(const char* text) {
@@ -91,7 +104,7 @@ int CCenterClient::RqHandShake() {
 int CCenterClient::SendMarker(const uint8_t (&marker)[sizeof(PACKET_HEAD)]) {
   std::memset(m_stPacket, 0, sizeof m_stPacket);
   std::memcpy(m_stPacket, marker, sizeof marker);
-  return SendAll(m_stPacket, sizeof marker, false) ? 1 : 0;
+  return SendData(m_stPacket, sizeof marker) != 0 ? 1 : 0;
 }
 
 int CCenterClient::RqHandShakeEnd() { return SendMarker(kHandShakeEndMarker); }
@@ -103,16 +116,15 @@ int CCenterClient::RqUpLog(const char* line) {
 int CCenterClient::RqUpEnd() { return SendMarker(kUpEndMarker); }
 
 int CCenterClient::RqSendMachineInfo(const void* data, int length) {
-  PACKET_HEAD h = MakePacketHead(kCmdMachineInfo, length > 0 ? static_cast<uint32_t>(length) : 0);
-  if (!SendAll(&h, sizeof h, length > 0)) {
-    PrintCentreMessage(text::kRqSendMachineInfoHeadFailed);
-    return 0;
-  }
-  if (SendData(data, length) == 0) {
-    PrintCentreMessage(text::kRqSendMachineInfoBodyFailed);
-    return 0;
-  }
-  return 1;
+  const size_t announced = length > 0 ? static_cast<size_t>(length) : 0;
+  PACKET_HEAD h = MakePacketHead(kCmdMachineInfo, static_cast<uint32_t>(announced));
+  const size_t body = data != nullptr ? announced : 0;
+  platform::SendPiece pieces[] = {{&h, sizeof h}, {data, body}};
+  size_t sent = 0;
+  if (SendAll(pieces, 2, &sent) && body > 0) return 1;
+  PrintCentreMessage(sent < sizeof h ? text::kRqSendMachineInfoHeadFailed
+                                     : text::kRqSendMachineInfoBodyFailed);
+  return 0;
 }
 
 bool CCenterClient::ReceiveHead(uint32_t* length) {

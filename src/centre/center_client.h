@@ -56,7 +56,9 @@ class CCenterClient {
   int RcvSendMachineInfo();
 
  private:
-  bool SendAll(const void* data, size_t length, bool more_follows);
+  // Sends the pieces back to back, in as few sends as they take; false on a
+  // failure, with the count that went before it in `sent`.
+  bool SendAll(platform::SendPiece* pieces, size_t count, size_t* sent = nullptr);
   int SendRequest(uint8_t command, const char* body, size_t length);
   int SendMarker(const uint8_t (&marker)[sizeof(PACKET_HEAD)]);
   // Reads a reply's head into m_stPacket and returns its body length.

@@ -3,12 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "frame/host_utils.h"
@@ -16,11 +13,11 @@
 #include "idlog/log_file.h"
 #include "idlog/log_paths.h"
 #include "idlog/log_server_list.h"
+#include "idlog/open_logs.h"
 #include "platform/env.h"
 #include "platform/file.h"
 #include "platform/local_time.h"
 #include "platform/named_mutex.h"
-#include "platform/process_id.h"
 #include "platform/profile.h"
 #include "text/idlog_texts.h"
 
@@ -33,7 +30,7 @@ static_assert(sizeof(CQelKavenorIDLog) ==
 namespace {
 
 using ostrel::FrameStatus;
-using ostrel::platform::File;
+using ostrel::LogAccess;
 using ostrel::platform::NamedMutex;
 
 constexpr unsigned long kInfinite = 0xFFFFFFFF;
@@ -42,46 +39,32 @@ constexpr unsigned int kNameSize = 4096;
 // The cipher counts in int; nothing longer can be framed.
 constexpr unsigned int kMaxRecordLength = INT32_MAX - 8;
 
-// The log mutex of the current system root. Store objects live for one
-// operation each, so rather than open the lock file every time, all of a
-// process's objects share one handle per system root, kept for the life of
-// the process (never closed, so a copy or a late destructor can't close it
-// under another object). It is recursive per thread, as a Windows mutex is
-// across all its handles. A forked child opens its own: a lock file shared
-// with the parent would not keep the two apart.
-NamedMutex* LogMutex() {
-  static std::mutex mu;
-  static auto* handles =
-      new std::map<std::pair<int64_t, std::string>, std::vector<std::unique_ptr<NamedMutex>>>;
+// The process's handle on the log mutex, as an object keeps it.
+NamedMutex* ProcessLogMutex() {
   try {
-    std::lock_guard<std::mutex> lock(mu);
-    auto& tried =
-        (*handles)[{ostrel::platform::CurrentProcessId(), ostrel::platform::SystemRoot()}];
-    // A root whose lock file could not be made may have got one since.
-    if (tried.empty() || !tried.back()->valid()) {
-      tried.push_back(std::make_unique<NamedMutex>(ostrel::text::kIdLogMutexName));
-    }
-    return tried.back().get();
+    return ostrel::LogMutex().get();
   } catch (...) {
     return nullptr;
   }
 }
 
-// Holds the log mutex for a scope. Operations use this rather than
-// Lock()/Unlock() so that the mutex is released on every way out.
+// Holds the log mutex for a scope, so that it is released on every way out.
+// The handle is the process's current one, not the object's: a handle does
+// not outlive the library's unload, nor pass to a forked child.
 class LogLock {
  public:
-  explicit LogLock(NamedMutex* mutex)
-      : mutex_(mutex != nullptr && mutex->Lock() ? mutex : nullptr) {}
+  LogLock() : mutex_(ostrel::LogMutex()) {
+    if (!mutex_->Lock()) mutex_.reset();
+  }
   ~LogLock() {
-    if (mutex_ != nullptr) mutex_->Unlock();
+    if (mutex_) mutex_->Unlock();
   }
   LogLock(const LogLock&) = delete;
   LogLock& operator=(const LogLock&) = delete;
   bool held() const { return mutex_ != nullptr; }
 
  private:
-  NamedMutex* mutex_;
+  std::shared_ptr<NamedMutex> mutex_;
 };
 
 std::unique_ptr<char[]> CopyText(const char* text) {
@@ -109,14 +92,16 @@ Result Guarded(Result failure, Operation operation) {
   }
 }
 
-int Append(NamedMutex* mutex, ID_HEAD_LOG* head, const char* name, const void* record,
-           unsigned int length, bool note_time) {
+int Append(ID_HEAD_LOG* head, const char* name, const void* record, unsigned int length,
+           bool note_time) {
   if (name == nullptr || *name == '\0' || record == nullptr || !ValidLength(length)) return 0;
   return Guarded(0, [&] {
-    LogLock lock(mutex);
-    File file;
-    if (!lock.held() || !file.Open(name, File::Mode::kOpenAlways) ||
-        !ostrel::AppendRecord(&file, name, record, length, head)) {
+    LogLock lock;
+    if (!lock.held()) return 0;
+    // Under the lock no other append moves the end.
+    ostrel::platform::FileStatus status;
+    const auto log = ostrel::OpenLogFile(name, LogAccess::kCreate, &status);
+    if (!log || !ostrel::AppendRecord(&log->file, name, status.size, record, length, head)) {
       return 0;
     }
     if (note_time) ostrel::NoteLogLastTime(ostrel::platform::NowSeconds());
@@ -128,14 +113,13 @@ int Append(NamedMutex* mutex, ID_HEAD_LOG* head, const char* name, const void* r
 // append is in flight, so if it still fails there it is damaged for good: it
 // is copied aside and the reader's pointer in the file moves past it, so the
 // records behind it still flow. The log itself is left as it is. True with
-// the offset to read next.
-bool StepPastDamaged(NamedMutex* mutex, const char* name, unsigned int mode, uint32_t at,
+// the offset to read next. `log` is the file it was read from, under `name`.
+bool StepPastDamaged(ostrel::OpenLog* log, const char* name, unsigned int mode, uint32_t at,
                      uint32_t length, uint32_t* next) {
-  LogLock lock(mutex);
-  if (!lock.held()) return false;
-  File file;
+  LogLock lock;
   ID_HEAD_LOG head;
-  if (!file.Open(name, File::Mode::kReadWrite) || !ostrel::ReadHeader(file, &head)) return false;
+  if (!lock.held() || !log->writable || !ostrel::ReadHeader(log->file, &head)) return false;
+  ostrel::platform::File& file = log->file;
   const uint64_t frame_size = ostrel::FrameSize(head.version, length);
   uint32_t* pointer = ostrel::ReaderPointer(&head, mode);
   const uint32_t current = ostrel::AlignedPointer(*pointer, frame_size);
@@ -157,12 +141,13 @@ bool StepPastDamaged(NamedMutex* mutex, const char* name, unsigned int mode, uin
   return true;
 }
 
-// The next unread record of one file for a reader of `mode`; 1 when
-// delivered. `head` receives the header as this read used it.
-int ReadNext(NamedMutex* mutex, const char* name, unsigned int mode, void* buffer, uint32_t length,
-             ID_HEAD_LOG* head) {
-  File file;
-  if (!file.Open(name, File::Mode::kRead) || !ostrel::ReadHeader(file, head)) return 0;
+// The next unread record of one file for a reader of `mode`: the handle it
+// was read through, or null when none was delivered. `head` receives the
+// header as this read used it.
+std::shared_ptr<ostrel::OpenLog> ReadNext(const char* name, unsigned int mode, void* buffer,
+                                          uint32_t length, ID_HEAD_LOG* head) {
+  auto log = ostrel::OpenLogFile(name, LogAccess::kRead);
+  if (!log || !ostrel::ReadHeader(log->file, head)) return nullptr;
   if (head->upload_pointer == 0) head->upload_pointer = ostrel::kIdLogHeaderSize;
   if (head->audit_pointer == 0) head->audit_pointer = ostrel::kIdLogHeaderSize;
   uint32_t* pointer = ostrel::ReaderPointer(head, mode);
@@ -173,13 +158,14 @@ int ReadNext(NamedMutex* mutex, const char* name, unsigned int mode, void* buffe
     *pointer = aligned;
   }
   for (;;) {
-    switch (ostrel::ReadRecord(file, head->version, *pointer, buffer, length)) {
+    switch (ostrel::ReadRecord(log->file, head->version, *pointer, buffer, length)) {
       case FrameStatus::kRecord:
-        return 1;
+        log->NoteWholeEnd(*pointer + ostrel::FrameSize(head->version, length));
+        return log;
       case FrameStatus::kNone:
-        return 0;
+        return nullptr;
       case FrameStatus::kDamaged:
-        if (!StepPastDamaged(mutex, name, mode, *pointer, length, pointer)) return 0;
+        if (!StepPastDamaged(log.get(), name, mode, *pointer, length, pointer)) return nullptr;
         break;
     }
   }
@@ -188,20 +174,20 @@ int ReadNext(NamedMutex* mutex, const char* name, unsigned int mode, void* buffe
 // `count` of the header and length of the day's plain daily log, read
 // under the lock; -1 on any failure.
 template <typename Count>
-int DailyCount(NamedMutex* mutex, int day_offset, Count count) {
+int DailyCount(int day_offset, Count count) {
   return Guarded(-1, [&] {
     char name[kNameSize];
     if (CQelKavenorIDLog::GetLogFileName(name, sizeof name, day_offset, ostrel::kPlainDailyLog,
                                          nullptr, 0) != 1) {
       return -1;
     }
-    LogLock lock(mutex);
-    File file;
+    LogLock lock;
+    if (!lock.held()) return -1;
+    ostrel::platform::FileStatus status;
+    const auto log = ostrel::OpenLogFile(name, LogAccess::kRead, &status);
     ID_HEAD_LOG head;
-    if (!lock.held() || !file.Open(name, File::Mode::kRead)) return -1;
-    const int64_t size = file.Size();
-    if (size < 0 || !ostrel::ReadHeader(file, &head)) return -1;
-    return count(head, size);
+    if (!log || !ostrel::ReadHeader(log->file, &head)) return -1;
+    return count(head, status.size);
   });
 }
 
@@ -212,20 +198,35 @@ int FrameCount(uint64_t bytes, const ID_HEAD_LOG& head) {
 // A server's IP text becomes a directory name; it must stay one level.
 bool SafeServerText(const char* ip) { return *ip != '\0' && std::strpbrk(ip, "/\\") == nullptr; }
 
+// How a kind of daily log is named: its format, and the server the name
+// takes, if any. No format when a server log lacks its server.
+struct DailyLog {
+  const char* format = nullptr;
+  const char* server_ip = nullptr;
+};
+
+DailyLog DailyLogOf(int kind, const char* server_ip, int server_port) {
+  if (kind == ostrel::kPlainDailyLog) return {ostrel::text::kDailyLogName, nullptr};
+  if (server_ip == nullptr || server_port == 0 || !SafeServerText(server_ip)) return {};
+  return {ostrel::text::kServerLogName, server_ip};
+}
+
 }  // namespace
 
 CQelKavenorIDLog::CQelKavenorIDLog()
-    : m_head{}, m_mutex(LogMutex()), m_mode(ostrel::kUploadReader) {}
+    : m_head{}, m_mutex(ProcessLogMutex()), m_mode(ostrel::kUploadReader) {}
 
 CQelKavenorIDLog::CQelKavenorIDLog(unsigned int mode)
-    : m_head{}, m_mutex(LogMutex()), m_mode(mode) {}
+    : m_head{}, m_mutex(ProcessLogMutex()), m_mode(mode) {}
 
 CQelKavenorIDLog::CQelKavenorIDLog(const CQelKavenorIDLog& other)
     : m_currentFile(CopyText(other.m_currentFile.get())),
       m_head(other.m_head),
       m_mutex(other.m_mutex),
       m_mode(other.m_mode),
-      m_finishedFile(CopyText(other.m_finishedFile.get())) {}
+      m_finishedFile(CopyText(other.m_finishedFile.get())) {
+  ostrel::NoteDelivery(this, ostrel::DeliveredThrough(&other));
+}
 
 CQelKavenorIDLog& CQelKavenorIDLog::operator=(const CQelKavenorIDLog& other) {
   if (this != &other) {
@@ -234,15 +235,16 @@ CQelKavenorIDLog& CQelKavenorIDLog::operator=(const CQelKavenorIDLog& other) {
     m_mutex = other.m_mutex;
     m_mode = other.m_mode;
     m_finishedFile = CopyText(other.m_finishedFile.get());
+    ostrel::NoteDelivery(this, ostrel::DeliveredThrough(&other));
   }
   return *this;
 }
 
-CQelKavenorIDLog::~CQelKavenorIDLog() = default;
+CQelKavenorIDLog::~CQelKavenorIDLog() { ostrel::NoteDelivery(this, nullptr); }
 
 int CQelKavenorIDLog::WriteNewLogEx(const char* file_name, const void* record,
                                     unsigned int length) {
-  return Append(m_mutex, &m_head, file_name, record, length, /*note_time=*/true);
+  return Append(&m_head, file_name, record, length, /*note_time=*/true);
 }
 
 int CQelKavenorIDLog::WriteNewLog(const void* record, unsigned int length) {
@@ -277,13 +279,13 @@ int CQelKavenorIDLog::WriteUnAuthLog(const void* record, unsigned int length) {
   if (dot == nullptr) return 0;
   std::memmove(dot + suffix, dot, std::strlen(dot) + 1);
   std::memcpy(dot, ostrel::text::kUnauthSuffix, suffix);
-  return Append(m_mutex, &m_head, name, record, length, /*note_time=*/false);
+  return Append(&m_head, name, record, length, /*note_time=*/false);
 }
 
 int CQelKavenorIDLog::WriteBCLog(const void* record, unsigned int length) {
   char name[kNameSize];
   if (GetBCLogFileName(name, sizeof name, 0) != 1) return 0;
-  return Append(m_mutex, &m_head, name, record, length, /*note_time=*/false);
+  return Append(&m_head, name, record, length, /*note_time=*/false);
 }
 
 int CQelKavenorIDLog::ReadNewGameLog(void* buffer, unsigned int length, int kind, char* server_ip,
@@ -291,20 +293,31 @@ int CQelKavenorIDLog::ReadNewGameLog(void* buffer, unsigned int length, int kind
   m_currentFile.reset();
   if (buffer == nullptr || !ValidLength(length)) return 0;
   return Guarded(0, [&] {
-    char name[kNameSize];
+    const DailyLog daily = DailyLogOf(kind, server_ip, server_port);
+    if (daily.format == nullptr) return 0;
+    char yesterday[kNameSize];
+    char today[kNameSize];
+    const ostrel::DailyName names[] = {{-1, yesterday, sizeof yesterday}, {0, today, sizeof today}};
+    ostrel::FormatDailyNames(names, daily.format, daily.server_ip, server_port);
     // Yesterday's unread records go first. Once it has no whole frame left
     // to give, it is done for this object: a frame cut short there would
     // never be completed, and must not hold back today's records.
-    bool found = false;
-    if (GetLogFileName(name, sizeof name, -1, kind, server_ip, server_port) == 1 &&
-        !SameText(m_finishedFile, name)) {
-      found = ReadNext(m_mutex, name, m_mode, buffer, length, &m_head) == 1;
-      if (!found) m_finishedFile = CopyText(name);
+    const char* name = nullptr;
+    std::shared_ptr<ostrel::OpenLog> log;
+    if (yesterday[0] != '\0' && !SameText(m_finishedFile, yesterday)) {
+      log = ReadNext(yesterday, m_mode, buffer, length, &m_head);
+      if (log) {
+        name = yesterday;
+      } else {
+        m_finishedFile = CopyText(yesterday);
+      }
     }
-    found = found || (GetLogFileName(name, sizeof name, 0, kind, server_ip, server_port) == 1 &&
-                      ReadNext(m_mutex, name, m_mode, buffer, length, &m_head) == 1);
-    if (!found) return 0;
-    m_currentFile = CopyText(name);
+    if (!log && today[0] != '\0') {
+      log = ReadNext(today, m_mode, buffer, length, &m_head);
+      name = today;
+    }
+    if (log) m_currentFile = CopyText(name);
+    ostrel::NoteDelivery(this, m_currentFile ? std::move(log) : nullptr);
     return m_currentFile ? 1 : 0;
   });
 }
@@ -312,18 +325,22 @@ int CQelKavenorIDLog::ReadNewGameLog(void* buffer, unsigned int length, int kind
 int CQelKavenorIDLog::RefreshLogPointer(unsigned long length) {
   if (!m_currentFile || !ValidLength(length)) return 0;
   return Guarded(0, [&] {
-    LogLock lock(m_mutex);
-    File file;
+    LogLock lock;
+    if (!lock.held()) return 0;
+    // The file the record came from, even if its name now stands for
+    // another.
+    auto log = ostrel::DeliveredThrough(this);
+    if (!log || !log->writable) log = ostrel::OpenLogFile(m_currentFile.get(), LogAccess::kWrite);
     ID_HEAD_LOG head;
-    if (!lock.held() || !file.Open(m_currentFile.get(), File::Mode::kReadWrite) ||
-        !ostrel::ReadHeader(file, &head)) {
-      return 0;
-    }
+    if (!log || !ostrel::ReadHeader(log->file, &head)) return 0;
+    ostrel::platform::File& file = log->file;
     const uint64_t next =
         uint64_t{*ostrel::ReaderPointer(&m_head, m_mode)} + ostrel::FrameSize(head.version, length);
     // Past the end, the record delivered was not `length` bytes long.
-    const int64_t size = file.Size();
-    if (size < 0 || next > static_cast<uint64_t>(size)) return 0;
+    if (next > log->whole_end.load(std::memory_order_relaxed)) {
+      const int64_t size = file.Size();
+      if (size < 0 || next > static_cast<uint64_t>(size)) return 0;
+    }
     uint32_t* pointer = ostrel::ReaderPointer(&head, m_mode);
     // Read pointers only grow: a parallel reader of the same pointer may
     // have got further already.
@@ -334,19 +351,19 @@ int CQelKavenorIDLog::RefreshLogPointer(unsigned long length) {
 }
 
 int CQelKavenorIDLog::GetRecordCount(int day_offset) {
-  return DailyCount(m_mutex, day_offset, [](const ID_HEAD_LOG& head, int64_t size) {
+  return DailyCount(day_offset, [](const ID_HEAD_LOG& head, int64_t size) {
     return FrameCount(size - ostrel::kIdLogHeaderSize, head);
   });
 }
 
 int CQelKavenorIDLog::GetReadCount(int day_offset) {
-  return DailyCount(m_mutex, day_offset, [](const ID_HEAD_LOG& head, int64_t) {
+  return DailyCount(day_offset, [](const ID_HEAD_LOG& head, int64_t) {
     return FrameCount(head.upload_pointer, head);
   });
 }
 
 int CQelKavenorIDLog::GetSendToHDCount(int day_offset) {
-  return DailyCount(m_mutex, day_offset, [](const ID_HEAD_LOG& head, int64_t) {
+  return DailyCount(day_offset, [](const ID_HEAD_LOG& head, int64_t) {
     return FrameCount(head.audit_pointer, head);
   });
 }
@@ -355,9 +372,9 @@ int CQelKavenorIDLog::GetCount(const char* /*unused_name*/, long /*unused_value*
   return Guarded(0, [&] {
     char name[kNameSize];
     if (GetLogFileName(name, sizeof name, 0, ostrel::kPlainDailyLog, nullptr, 0) != 1) return -1;
-    File file;
+    const auto log = ostrel::OpenLogFile(name, LogAccess::kRead);
     ID_HEAD_LOG head;
-    if (!file.Open(name, File::Mode::kRead) || !ostrel::ReadHeader(file, &head)) return 0;
+    if (!log || !ostrel::ReadHeader(log->file, &head)) return 0;
     m_head = head;
     return 1;
   });
@@ -371,12 +388,10 @@ int CQelKavenorIDLog::GetItemData(long /*unused_index*/, int /*unused_kind*/,
 int CQelKavenorIDLog::GetLogFileName(char* buffer, unsigned int buffer_size, int day_offset,
                                      int kind, char* server_ip, int server_port) {
   return Guarded(0, [&] {
-    if (kind == ostrel::kPlainDailyLog) {
-      return ostrel::FormatDailyName(buffer, buffer_size, day_offset, ostrel::text::kDailyLogName);
-    }
-    if (server_ip == nullptr || server_port == 0 || !SafeServerText(server_ip)) return 0;
-    return ostrel::FormatDailyName(buffer, buffer_size, day_offset, ostrel::text::kServerLogName,
-                                   server_ip, server_port);
+    const DailyLog log = DailyLogOf(kind, server_ip, server_port);
+    if (log.format == nullptr) return 0;
+    return ostrel::FormatDailyName(buffer, buffer_size, day_offset, log.format, log.server_ip,
+                                   server_port);
   });
 }
 
@@ -409,15 +424,21 @@ void CQelKavenorIDLog::InitLogHeader(ID_HEAD_LOG& header) { ostrel::InitHeader(&
 void CQelKavenorIDLog::GetQelCurrentPath(char* path) { ostrel::GetHostDirectory(path); }
 
 // The operations above hold the mutex through LogLock; these two remain
-// for code built against the class as hosts know it.
+// for code built against the class as hosts know it. Like the operations,
+// they use the process's current handle.
 int CQelKavenorIDLog::Lock(unsigned long milliseconds) {
-  if (m_mutex == nullptr) return 0;
-  const bool held = milliseconds == kInfinite
-                        ? m_mutex->Lock()
-                        : m_mutex->LockFor(static_cast<int64_t>(milliseconds));
-  return held ? 1 : 0;
+  return Guarded(0, [&] {
+    const auto mutex = ostrel::LogMutex();
+    const bool held = milliseconds == kInfinite
+                          ? mutex->Lock()
+                          : mutex->LockFor(static_cast<int64_t>(milliseconds));
+    return held ? 1 : 0;
+  });
 }
 
 void CQelKavenorIDLog::Unlock() {
-  if (m_mutex != nullptr) m_mutex->Unlock();
+  Guarded(0, [] {
+    ostrel::LogMutex()->Unlock();
+    return 0;
+  });
 }

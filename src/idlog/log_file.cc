@@ -14,6 +14,25 @@ namespace ostrel {
 
 static_assert(std::endian::native == std::endian::little, "log files are little-endian");
 
+namespace {
+
+// Room for one frame; one of the usual record size takes no allocation.
+class FrameBuffer {
+ public:
+  explicit FrameBuffer(uint64_t size) : size_(size) {
+    if (size > sizeof small_) large_.resize(size);
+  }
+  uint8_t* data() { return large_.empty() ? small_ : large_.data(); }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t small_[kIdLogRecordSize + kFrameChecksumSize];
+  std::vector<uint8_t> large_;
+  size_t size_;
+};
+
+}  // namespace
+
 void InitHeader(ID_HEAD_LOG* head) {
   std::memset(head, 0, sizeof *head);
   std::memcpy(head->signature, text::kIdLogSignature, sizeof head->signature);
@@ -40,9 +59,8 @@ bool ReadHeader(const platform::File& file, ID_HEAD_LOG* head) {
   return file.ReadAt(0, head, sizeof *head) == static_cast<int64_t>(sizeof *head);
 }
 
-bool AppendRecord(platform::File* file, const char* path, const void* record, uint32_t length,
-                  ID_HEAD_LOG* head) {
-  int64_t size = file->Size();
+bool AppendRecord(platform::File* file, const char* path, int64_t size, const void* record,
+                  uint32_t length, ID_HEAD_LOG* head) {
   if (size < 0) return false;
   if (size < kIdLogHeaderSize) {
     // Nothing but (part of) a header: no record can be lost by starting over.
@@ -65,10 +83,11 @@ bool AppendRecord(platform::File* file, const char* path, const void* record, ui
     if (!file->Truncate(whole)) return false;
   }
 
-  std::vector<uint8_t> frame(frame_size);
+  FrameBuffer frame(frame_size);
   if (head->version == kIdLogVersionFramed) {
     EncodeLogFrame(record, length, frame.data());
   } else {
+    std::memset(frame.data(), 0, 2);
     std::memcpy(frame.data() + 2, record, length);
   }
   return file->WriteAt(whole, frame.data(), frame.size());
@@ -76,10 +95,9 @@ bool AppendRecord(platform::File* file, const char* path, const void* record, ui
 
 FrameStatus ReadRecord(const platform::File& file, uint32_t version, uint64_t at, void* record,
                        uint32_t length) {
-  const uint64_t frame_size = FrameSize(version, length);
-  const int64_t size = file.Size();
-  if (size < 0 || static_cast<uint64_t>(size) < at + frame_size) return FrameStatus::kNone;
-  std::vector<uint8_t> frame(frame_size);
+  FrameBuffer frame(FrameSize(version, length));
+  // A file that ends before the frame does (a frame still being appended)
+  // reads short.
   if (file.ReadAt(at, frame.data(), frame.size()) != static_cast<int64_t>(frame.size())) {
     return FrameStatus::kNone;
   }

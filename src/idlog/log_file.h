@@ -28,12 +28,12 @@ uint32_t AlignedPointer(uint32_t pointer, uint64_t frame_size);
 // Exactly the first 100 bytes; false when the file is shorter.
 bool ReadHeader(const platform::File& file, ID_HEAD_LOG* head);
 
-// Appends one frame, the caller holding the log mutex. A file shorter than a
-// header gets a new one; a torn last frame (a writer that died mid-append) is
-// cut back first, so the new frame starts on a frame boundary. `head`
-// receives the file's header.
-bool AppendRecord(platform::File* file, const char* path, const void* record, uint32_t length,
-                  ID_HEAD_LOG* head);
+// Appends one frame to a file of `size` bytes, the caller holding the log
+// mutex. A file shorter than a header gets a new one; a torn last frame (a
+// writer that died mid-append) is cut back first, so the new frame starts on
+// a frame boundary. `head` receives the file's header.
+bool AppendRecord(platform::File* file, const char* path, int64_t size, const void* record,
+                  uint32_t length, ID_HEAD_LOG* head);
 
 enum class FrameStatus {
   kNone,     // no whole frame at that offset (yet)

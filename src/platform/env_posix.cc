@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
+#include <string_view>
 
 #include "platform/env.h"
 
@@ -22,15 +24,22 @@ std::string StripTrailingSlashes(std::string path) {
   return path;
 }
 
-// The path of the running executable; empty when /proc is unavailable.
+// The path of the running executable; empty when /proc is unavailable. It
+// can't change while the process runs, so it is read once (the log store
+// asks for the host directory at every call); the buffer is never destroyed,
+// so threads still running at exit can use it.
 std::string ExecutablePath() {
-  std::string path(4096, '\0');
-  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return std::string();
-  path.resize(static_cast<size_t>(n));
-  // The kernel marks an executable replaced while running; its name is still ours.
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  static char path[4096];
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) n = 0;
+    std::string_view read(path, static_cast<size_t>(n));
+    // The kernel marks an executable replaced while running; its name is still ours.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (read.ends_with(kDeleted)) n -= static_cast<ssize_t>(kDeleted.size());
+    path[n] = '\0';
+  });
   return path;
 }
 

@@ -8,6 +8,24 @@
 
 namespace ostrel::platform {
 
+// Which file a name or an open file stands for: equal identities are one
+// file, whatever its names (device and inode here; volume serial and file
+// index on Windows).
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+  FileIdentity identity;
+  int64_t size = 0;
+  bool is_directory = false;
+};
+
+// What `path` names now; false when nothing does or it can't be reached.
+bool StatPath(const char* path, FileStatus* status);
+
 class File {
  public:
   enum class Mode {
@@ -35,6 +53,7 @@ class File {
   bool WriteAt(uint64_t offset, const void* buf, size_t n);
   // Current length, or -1 on error.
   int64_t Size() const;
+  bool Status(FileStatus* status) const;
   bool Truncate(uint64_t length);
   bool Sync();
 

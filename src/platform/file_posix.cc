@@ -9,6 +9,27 @@
 
 namespace ostrel::platform {
 
+namespace {
+
+// Asks only for what FileStatus holds. Asking for the times too would mark
+// them as seen, and the kernel would then give the next write a fresh fine-
+// grained time stamp, making it dirty the inode.
+constexpr unsigned int kStatusMask = STATX_TYPE | STATX_INO | STATX_SIZE;
+
+bool Statx(int dir, const char* path, int flags, FileStatus* status) {
+  struct statx st;
+  if (statx(dir, path, flags, kStatusMask, &st) != 0) return false;
+  status->identity.device = (uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  status->identity.file = st.stx_ino;
+  status->size = static_cast<int64_t>(st.stx_size);
+  status->is_directory = S_ISDIR(st.stx_mode);
+  return true;
+}
+
+}  // namespace
+
+bool StatPath(const char* path, FileStatus* status) { return Statx(AT_FDCWD, path, 0, status); }
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
@@ -41,8 +62,8 @@ bool File::Open(const std::string& path, Mode mode) {
   int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) return false;
   // A directory opens read-only on POSIX but is no file to read or write.
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  FileStatus status;
+  if (!Statx(fd, "", AT_EMPTY_PATH, &status) || status.is_directory) {
     close(fd);
     return false;
   }
@@ -92,9 +113,12 @@ bool File::WriteAt(uint64_t offset, const void* buf, size_t n) {
 }
 
 int64_t File::Size() const {
-  struct stat st;
-  if (handle_ == -1 || fstat(static_cast<int>(handle_), &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
+  FileStatus status;
+  return Status(&status) ? status.size : -1;
+}
+
+bool File::Status(FileStatus* status) const {
+  return handle_ != -1 && Statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, status);
 }
 
 bool File::Truncate(uint64_t length) {

@@ -63,9 +63,18 @@ bool SetSocketTimeouts(SocketHandle socket, int timeout_ms);
 bool SetNoDelay(SocketHandle socket);
 
 // One send of up to `length` bytes: the count sent (> 0), or -1 on an error or
-// time-out. `more_follows` lets the system hold the bytes back for the next
-// send so both leave in one segment; the last send of a message passes false.
-int64_t SendSome(SocketHandle socket, const void* data, size_t length, bool more_follows = false);
+// time-out.
+int64_t SendSome(SocketHandle socket, const void* data, size_t length);
+// One piece of a message.
+struct SendPiece {
+  const void* data;
+  size_t length;
+};
+// One send of pieces back to back (at most the first kMaxSendPieces), in one
+// system call and, where they fit, one segment: the count sent from the
+// start of the first, as above.
+inline constexpr size_t kMaxSendPieces = 8;
+int64_t SendSome(SocketHandle socket, const SendPiece* pieces, size_t count);
 // One receive: the count received (> 0), 0 when the peer closed, -1 on an
 // error or time-out.
 int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length);

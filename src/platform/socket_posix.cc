@@ -7,8 +7,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -161,14 +163,26 @@ bool SetNoDelay(SocketHandle socket) {
   return setsockopt(Fd(socket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
 }
 
-int64_t SendSome(SocketHandle socket, const void* data, size_t length, bool more_follows) {
+int64_t SendSome(SocketHandle socket, const void* data, size_t length) {
+  const SendPiece piece{data, length};
+  return SendSome(socket, &piece, 1);
+}
+
+int64_t SendSome(SocketHandle socket, const SendPiece* pieces, size_t count) {
   if (socket == kInvalidSocket) {
     errno = EBADF;
     return -1;
   }
-  int flags = MSG_NOSIGNAL | (more_follows ? MSG_MORE : 0);
+  iovec parts[kMaxSendPieces];
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = std::min(count, kMaxSendPieces);
+  for (size_t i = 0; i < message.msg_iovlen; ++i) {
+    parts[i].iov_base = const_cast<void*>(pieces[i].data);
+    parts[i].iov_len = pieces[i].length;
+  }
   for (;;) {
-    ssize_t n = send(Fd(socket), data, length, flags);
+    ssize_t n = sendmsg(Fd(socket), &message, MSG_NOSIGNAL);
     if (n >= 0) return n;
     if (errno == EINTR) continue;
     // A blocking socket only "would block" when its send time-out ran out.

@@ -1,8 +1,7 @@
 #include "upload/upload_line.h"
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace ostrel {
@@ -19,8 +18,9 @@ class LineWriter {
   }
   void Number(int64_t value) {
     char digits[24];
-    int n = std::snprintf(digits, sizeof digits, "%" PRId64 "/", value);
-    Append(digits, static_cast<size_t>(n));
+    char* end = std::to_chars(digits, digits + sizeof digits - 1, value).ptr;
+    *end++ = '/';
+    Append(digits, static_cast<size_t>(end - digits));
   }
   size_t length() const { return length_; }
 
