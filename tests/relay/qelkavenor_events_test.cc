@@ -3,7 +3,6 @@
 // plain daily log that the upload reads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,12 +21,6 @@ namespace {
 std::vector<ID_LOG_RECORD> PlainDailyRecords() { return testing::WrittenRecords(kPlainDailyLog); }
 
 int RunHost(const std::vector<std::string>& args, std::string* output = nullptr) {
-  // The pipeline's leaks are checked where it runs in the test's own
-  // process. A host that unloads the library loses sight of what the library
-  // keeps for the life of a process, which a leak check at its exit reports.
-  const char* options = std::getenv("ASAN_OPTIONS");
-  setenv("ASAN_OPTIONS",
-         (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
   std::vector<std::string> argv = {OSTREL_QELKAVENOR_PATH, "--library", OSTREL_LIBRARY_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   testing::ChildProcess host(argv);

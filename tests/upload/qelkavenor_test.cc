@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "centre/ipport_config.h"
@@ -37,16 +36,6 @@ Output Qelkavenor(const std::string& args) {
 
 class QelkavenorTest : public ::testing::Test {
  protected:
-  QelkavenorTest() {
-    // Under the sanitizers, leaks are checked in the tests that run the
-    // library in their own process. A host that unloads the library loses
-    // sight of what the library keeps for the life of a process (its
-    // log-mutex handles), which the leak check would report at exit.
-    const char* options = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
-  }
-
   void PointAt(uint16_t port) {
     CIpPortConfig config;
     config.mutable_record()->centre_port = port;
