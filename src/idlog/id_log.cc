@@ -39,7 +39,8 @@ constexpr unsigned int kNameSize = 4096;
 // The cipher counts in int; nothing longer can be framed.
 constexpr unsigned int kMaxRecordLength = INT32_MAX - 8;
 
-// The process's handle on the log mutex, as an object keeps it.
+// Every object opens the log mutex when it is made. It keeps the handle's
+// address only: operations take the process's current handle (LogLock).
 NamedMutex* ProcessLogMutex() {
   try {
     return ostrel::LogMutex().get();
