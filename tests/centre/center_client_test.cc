@@ -1,12 +1,16 @@
 #include "centre/center_client.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "centre/ipport_config.h"
@@ -251,8 +255,8 @@ TEST_F(CenterClientTest, ConnectResolvesNamesAndRefusesBadTargets) {
   EXPECT_EQ(client.Close(), 1);
 }
 
-// The two sends of a request must not wait for the centre's delayed
-// acknowledgement: 200 exchanges would then take 8 s or more.
+// A request must not wait for the centre's delayed acknowledgement: 200
+// exchanges would then take 8 s or more.
 TEST_F(CenterClientTest, RequestsDoNotStallOnDelayedAcknowledgements) {
   constexpr int kRequests = 200;
   TestServer server([](TestConnection& c) {
@@ -284,6 +288,47 @@ TEST_F(CenterClientTest, SilentCentreTimesOutAfter15Seconds) {
   EXPECT_GT(waited, 14.5);
   EXPECT_LT(waited, 20);
   client.Close();
+}
+
+// A blocked send that a signal interrupts comes back short; the rest of the
+// request follows, head and body in order, wherever the cut fell.
+TEST_F(CenterClientTest, InterruptedSendsStillDeliverTheWholeRequest) {
+  struct sigaction quiet = {};
+  quiet.sa_handler = [](int) {};  // no SA_RESTART: the send returns what went
+  struct sigaction saved = {};
+  ASSERT_EQ(sigaction(SIGUSR1, &quiet, &saved), 0);
+  // Letters in an order that never repeats within reach, so that a piece
+  // sent twice or skipped shows.
+  std::string line(8 << 20, '\0');
+  uint32_t x = 1;
+  for (char& c : line) c = static_cast<char>('a' + (x = x * 1103515245u + 12345u) % 26);
+  std::string received;
+  {
+    TestServer server([&](TestConnection& c) {
+      // Reads slowly, so that the sender blocks again and again.
+      std::string piece;
+      while (received.size() < line.size() + 8 &&
+             c.ReadExactly(std::min<size_t>(line.size() + 8 - received.size(), 64 << 10), &piece)) {
+        received += piece;
+        platform::SleepMilliseconds(1);
+      }
+    });
+    CCenterClient client;
+    ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 1);
+    const pthread_t sender = pthread_self();
+    std::atomic<bool> sending{true};
+    std::thread interrupter([&] {
+      while (sending) {
+        pthread_kill(sender, SIGUSR1);
+        platform::SleepMilliseconds(1);
+      }
+    });
+    EXPECT_EQ(client.RqUpLog(line.c_str()), 1);
+    sending = false;
+    interrupter.join();
+  }  // the server has read everything
+  sigaction(SIGUSR1, &saved, nullptr);
+  EXPECT_TRUE(received == Head(5, static_cast<uint32_t>(line.size())) + line);
 }
 
 // A send fails once it has been blocked for 15 s, also when part of the data
