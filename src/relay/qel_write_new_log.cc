@@ -7,6 +7,7 @@
 #include "ostrel/ostrel.h"
 #include "relay/audit_interface_bridge.h"
 #include "relay/event_threads.h"
+#include "relay/host_exit.h"
 #include "relay/new_log.h"
 #include "relay/peer_windows.h"
 #include "relay/record_text.h"
@@ -51,6 +52,7 @@ void WriteNewLog(const void* received) {
 extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelWriteNewLog(const void* record) {
   if (record == nullptr || ostrel::LibraryRefused()) return 1;
   try {
+    ostrel::EventInProgress in_progress;
     ostrel::WriteNewLog(record);
   } catch (...) {
     // Nothing escapes the export; the event is as far as it got.

@@ -3,10 +3,10 @@
 // the warning that reaches the configured limit ends the host instead.
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include "dialogs/ui.h"
 #include "platform/socket.h"
+#include "relay/host_exit.h"
 #include "relay/new_log.h"
 #include "relay/peer_windows.h"
 #include "relay/record_text.h"
@@ -25,10 +25,7 @@ void RunUnactivatedCardWarning(const ID_LOG_RECORD& record) {
   const uint32_t count = ++g_warnings;
   VersionConfig config;
   const uint32_t limit = config->warning_limit;
-  if (limit != 0 && limit == count) {
-    std::fflush(nullptr);
-    std::exit(0);
-  }
+  if (limit != 0 && limit == count) EndHostAfterEvents(0);
   if (limit == 0) return;
   char warning[512];
   std::snprintf(warning, sizeof(warning), text::kUnactivatedCardWarning,
