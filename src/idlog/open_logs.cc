@@ -57,11 +57,7 @@ class HandleTable {
   void Forget(std::string_view path) {
     std::shared_ptr<OpenLog> dropped;
     auto lock = Hold();
-    if (auto* slot = Lookup(files_, path)) {
-      dropped = std::move(slot->handle);
-      *slot = std::move(files_.back());
-      files_.pop_back();
-    }
+    if (auto* slot = Lookup(files_, path)) dropped = Remove(&files_, slot);
   }
 
   // A root whose lock file could not be made may have got one since.
@@ -88,14 +84,10 @@ class HandleTable {
     std::shared_ptr<OpenLog> dropped;
     auto lock = Hold();
     if (auto* slot = Lookup(deliveries_, reader)) {
-      dropped = std::exchange(slot->handle, std::move(log));
-      if (!slot->handle) {
-        *slot = std::move(deliveries_.back());
-        deliveries_.pop_back();
-      }
-      return;
+      dropped = log ? std::exchange(slot->handle, std::move(log)) : Remove(&deliveries_, slot);
+    } else if (log) {
+      dropped = Insert(&deliveries_, kMaxDeliveries, reader, std::move(log));
     }
-    if (log) dropped = Insert(&deliveries_, kMaxDeliveries, reader, std::move(log));
   }
 
   std::shared_ptr<OpenLog> Delivery(const void* reader) {
@@ -149,6 +141,14 @@ class HandleTable {
     return nullptr;
   }
 
+  // Takes a slot out; its handle is returned.
+  template <typename Key, typename T>
+  std::shared_ptr<T> Remove(std::vector<Slot<Key, T>>* slots, Slot<Key, T>* slot) {
+    std::shared_ptr<T> handle = std::move(slot->handle);
+    slots->erase(slots->begin() + (slot - slots->data()));
+    return handle;
+  }
+
   // Adds a slot unless the table is closed, making room by taking out the
   // least recently used one, which is returned.
   template <typename Key, typename T>
@@ -159,8 +159,7 @@ class HandleTable {
     if (slots->size() >= limit) {
       auto oldest = std::min_element(slots->begin(), slots->end(),
                                      [](const auto& a, const auto& b) { return a.used < b.used; });
-      dropped = std::move(oldest->handle);
-      slots->erase(oldest);
+      dropped = Remove(slots, &*oldest);
     }
     slots->push_back({std::move(key), std::move(handle), ++clock_});
     return dropped;
