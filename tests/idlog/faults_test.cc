@@ -18,14 +18,6 @@ class FaultsTest : public ::testing::Test {
  protected:
   FaultsTest() : name_(DailyName(0)) {}
 
-  void Append(const std::string& name, int count, int first = 0) {
-    CQelKavenorIDLog log;
-    for (int seq = first; seq < first + count; ++seq) {
-      const ID_LOG_RECORD record = MakeRecord(0, seq);
-      ASSERT_EQ(1, log.WriteNewLogEx(name.c_str(), &record, sizeof record));
-    }
-  }
-
   // Seqs delivered to a fresh reader of `mode` until none is left.
   static std::vector<int> Drain(unsigned int mode = kUploadReader) {
     std::vector<int> seqs;

@@ -22,26 +22,6 @@ namespace {
 
 class IdLogTest : public ::testing::Test {
  protected:
-  // Appends records (writer 0, seq first..) to `name`.
-  void Append(const std::string& name, int count, int first = 0) {
-    CQelKavenorIDLog log;
-    for (int seq = first; seq < first + count; ++seq) {
-      const ID_LOG_RECORD record = MakeRecord(0, seq);
-      ASSERT_EQ(1, log.WriteNewLogEx(name.c_str(), &record, sizeof record));
-    }
-  }
-
-  // The seq of the next record a reader of `mode` gets, advancing past it;
-  // -1 when none.
-  static int ReadAndAdvance(CQelKavenorIDLog* log) {
-    ID_LOG_RECORD record;
-    if (log->ReadNewGameLog(&record, sizeof record, kPlainDailyLog, nullptr, 0) != 1) return -1;
-    int writer = 0, seq = 0;
-    EXPECT_TRUE(ParseRecord(record, &writer, &seq));
-    EXPECT_EQ(1, log->RefreshLogPointer(sizeof record));
-    return seq;
-  }
-
   TempSite site_;
 };
 

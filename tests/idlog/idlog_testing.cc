@@ -33,6 +33,23 @@ std::string DailyName(int day_offset) {
   return name;
 }
 
+void Append(const std::string& name, int count, int first) {
+  CQelKavenorIDLog log;
+  for (int seq = first; seq < first + count; ++seq) {
+    const ID_LOG_RECORD record = MakeRecord(0, seq);
+    ASSERT_EQ(1, log.WriteNewLogEx(name.c_str(), &record, sizeof record));
+  }
+}
+
+int ReadAndAdvance(CQelKavenorIDLog* log) {
+  ID_LOG_RECORD record;
+  if (log->ReadNewGameLog(&record, sizeof record, kPlainDailyLog, nullptr, 0) != 1) return -1;
+  int writer = 0, seq = 0;
+  EXPECT_TRUE(ParseRecord(record, &writer, &seq));
+  EXPECT_EQ(1, log->RefreshLogPointer(sizeof record));
+  return seq;
+}
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -24,6 +24,12 @@ bool ParseRecord(const ID_LOG_RECORD& record, int* writer, int* seq);
 // Today's (0) or another day's log name; fails the test when none is formed.
 std::string DailyName(int day_offset);
 
+// Appends records of writer 0, seqs first.., through the store.
+void Append(const std::string& name, int count, int first = 0);
+// The seq of the next record `log` reads from the plain daily log, advancing
+// past it; -1 when none.
+int ReadAndAdvance(CQelKavenorIDLog* log);
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 ID_HEAD_LOG HeaderOf(const std::string& path);

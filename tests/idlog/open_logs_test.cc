@@ -25,25 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Append(const std::string& name, int count, int first) {
-  CQelKavenorIDLog log;
-  for (int seq = first; seq < first + count; ++seq) {
-    const ID_LOG_RECORD record = MakeRecord(0, seq);
-    ASSERT_EQ(1, log.WriteNewLogEx(name.c_str(), &record, sizeof record));
-  }
-}
-
-// The seq of the next record `log` reads from today's log, advancing past
-// it; -1 when none.
-int ReadAndAdvance(CQelKavenorIDLog* log) {
-  ID_LOG_RECORD record;
-  if (log->ReadNewGameLog(&record, sizeof record, kPlainDailyLog, nullptr, 0) != 1) return -1;
-  int writer = 0, seq = 0;
-  EXPECT_TRUE(ParseRecord(record, &writer, &seq));
-  EXPECT_EQ(1, log->RefreshLogPointer(sizeof record));
-  return seq;
-}
-
 int OpenDescriptors() {
   return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
