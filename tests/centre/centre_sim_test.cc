@@ -9,7 +9,7 @@
 
 #include "centre/center_client.h"
 #include "centre/ipport_config.h"
-#include "centre_sim_process.h"
+#include "testing/centre_sim.h"
 #include "platform/env.h"
 #include "platform/socket.h"
 #include "testing/temp_site.h"
@@ -17,7 +17,7 @@
 namespace ostrel {
 namespace {
 
-using testing::CentreSimProcess;
+using testing::CentreSim;
 
 bool Contains(const std::string& line, const std::string& part) {
   return line.find(part) != std::string::npos;
@@ -30,7 +30,7 @@ class CentreSimTest : public ::testing::Test {
 
 TEST_F(CentreSimTest, AcceptsAnUploadRunAndLogsItDecoded) {
   CIpPortConfig().SetBarId("4401060001");
-  CentreSimProcess sim;
+  CentreSim sim;
   CCenterClient client;
   ASSERT_EQ(client.Connect("127.0.0.1", sim.port()), 1);
   ASSERT_EQ(client.RqHandShake(), 1);
@@ -73,7 +73,7 @@ TEST_F(CentreSimTest, AcceptsAnUploadRunAndLogsItDecoded) {
 }
 
 TEST_F(CentreSimTest, LogsTheMachineReportFieldByField) {
-  CentreSimProcess sim;
+  CentreSim sim;
   uint8_t report[76] = {};
   std::memcpy(report, "4401060001", 10);
   const int32_t counts[3] = {50, 20, 18};
@@ -103,7 +103,7 @@ TEST_F(CentreSimTest, AnswersFromItsScript) {
                                         "upend=error\n"
                                         "machine=partial:4:2\n"));
   CIpPortConfig().SetBarId("4401060001");
-  CentreSimProcess sim({"--script", script, "--answer", "handshake=ok,command:9,error"});
+  CentreSim sim({"--script", script, "--answer", "handshake=ok,command:9,error"});
   char reply[64] = {};
   {
     CCenterClient client;
@@ -133,7 +133,7 @@ TEST_F(CentreSimTest, AnswersFromItsScript) {
 }
 
 TEST_F(CentreSimTest, StallAnswersNothingAndCloseEndsTheConnection) {
-  CentreSimProcess sim({"--answer", "check=stall", "--answer", "uplog=close"});
+  CentreSim sim({"--answer", "check=stall", "--answer", "uplog=close"});
   const std::string check = std::string("\x58\x1e\x02\x58\0\0\0\x02", 8) + "hi";
   const std::string uplog = std::string("\x58\x1e\x05\x58\0\0\0\x02", 8) + "1/";
   for (const std::string& request : {check, uplog}) {

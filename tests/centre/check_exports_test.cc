@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "centre_sim_process.h"
+#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
 #include "testing/temp_site.h"
@@ -15,7 +15,7 @@
 namespace ostrel {
 namespace {
 
-using testing::CentreSimProcess;
+using testing::CentreSim;
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
@@ -38,7 +38,7 @@ const std::string kNoAddress =  // 初始化Socket环境失败
     "\xbb\xb7\xbe\xb3\xca\xa7\xb0\xdc";
 
 TEST(VerifyBarIdTest, ResultFollowsTheCentresAnswer) {
-  CentreSimProcess sim({"--answer", "check=ok,error", "--answer", "check=text:OK, registered",
+  CentreSim sim({"--answer", "check=ok,error", "--answer", "check=text:OK, registered",
                         "--answer", "check=text:ok", "--answer", "check=text:Warn", "--answer",
                         "check=close,empty,oversize"});
   const std::string rcv_failed = "Error:excute RcvCheckVer() function failed!\n";
@@ -70,7 +70,7 @@ TEST(VerifyBarIdTest, ResultFollowsTheCentresAnswer) {
 }
 
 TEST(VerifyBarIdTest, CentreSeesTheCheckTextAsSent) {
-  CentreSimProcess sim;
+  CentreSim sim;
   const std::string text = "\xcd\xf8\xb0\xc9 4401060001";  // 网吧 4401060001
   EXPECT_EQ(QelVerifyBarID("localhost", sim.port(), text.c_str()), 2);
   EXPECT_NE(sim.WaitForLine("text=\"网吧 4401060001\""), "");
@@ -84,7 +84,7 @@ TEST(VerifyBarIdTest, FailuresBeforeTheReplyArePrinted) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Error:connect failed!\nError:connect failed!\nError:connect failed!\n");
 
-  CentreSimProcess sim;
+  CentreSim sim;
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(QelVerifyBarID("127.0.0.1", sim.port(), ""), 0);
   EXPECT_EQ(QelVerifyBarID("127.0.0.1", sim.port(), nullptr), 0);
@@ -97,7 +97,7 @@ TEST(VerifyBarIdTest, FailuresBeforeTheReplyArePrinted) {
 
 // A centre that lets connections wait more than 10 s counts as unreachable.
 TEST(VerifyBarIdTest, SlowAcceptTimesOutAfter10Seconds) {
-  CentreSimProcess sim({"--accept-delay", "13000"});
+  CentreSim sim({"--accept-delay", "13000"});
   ::testing::internal::CaptureStdout();
   Clock::time_point start = Clock::now();
   EXPECT_EQ(QelVerifyBarID("127.0.0.1", sim.port(), "check"), 0);
@@ -108,7 +108,7 @@ TEST(VerifyBarIdTest, SlowAcceptTimesOutAfter10Seconds) {
 }
 
 TEST(CheckSpecifyCommPortTest, ReportsHowTheConnectWent) {
-  CentreSimProcess sim;
+  CentreSim sim;
   char message[64];
   struct Case {
     const char* host;
@@ -130,7 +130,7 @@ TEST(CheckSpecifyCommPortTest, ReportsHowTheConnectWent) {
 }
 
 TEST(CheckSpecifyCommPortTest, MessageIsCutToTheBuffer) {
-  CentreSimProcess sim;
+  CentreSim sim;
   char message[16];
   std::memset(message, '#', sizeof message);
   EXPECT_EQ(CheckSpecifyCommPort("127.0.0.1", sim.port(), message, 4), 1);
@@ -147,7 +147,7 @@ TEST(CheckSpecifyCommPortTest, MessageIsCutToTheBuffer) {
 }
 
 TEST(CheckSpecifyCommPortTest, GivesUpAfter2Seconds) {
-  CentreSimProcess sim({"--accept-delay", "6000"});
+  CentreSim sim({"--accept-delay", "6000"});
   char message[16] = {};
   Clock::time_point start = Clock::now();
   EXPECT_EQ(CheckSpecifyCommPort("127.0.0.1", sim.port(), message, sizeof message), 0);

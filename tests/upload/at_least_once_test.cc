@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "upload_site.h"
 

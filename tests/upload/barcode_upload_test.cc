@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "platform/registry.h"
 #include "testing/jet4_writer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 #include "fakes/fake_window.h"
 #include "frame/library_state.h"
 #include "ostrel/ostrel.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "centre/ipport_config.h"
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 #include "upload_site.h"
 
 namespace ostrel {

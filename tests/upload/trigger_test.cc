@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "centre/ipport_config.h"
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 #include "frame/stop_signal.h"
 #include "upload/upload_run.h"
 #include "upload/upload_trigger.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
 #include "upload_site.h"

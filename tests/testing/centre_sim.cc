@@ -1,4 +1,4 @@
-#include "centre_sim.h"
+#include "testing/centre_sim.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -85,6 +85,25 @@ bool CentreSim::WaitFor(const std::string& text, int count, int timeout_ms) {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
     return CountLocked(text) >= count || ended_;
   }) && CountLocked(text) >= count;
+}
+
+std::vector<std::string> CentreSim::WaitForLines(const std::string& text, size_t count,
+                                                 int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<std::string> found;
+  changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] {
+    found.clear();
+    for (const std::string& line : lines_) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found.size() >= count || ended_;
+  });
+  return found;
+}
+
+std::string CentreSim::WaitForLine(const std::string& text, int timeout_ms) {
+  std::vector<std::string> found = WaitForLines(text, 1, timeout_ms);
+  return found.empty() ? "" : found[0];
 }
 
 }  // namespace ostrel::testing

@@ -1,8 +1,8 @@
-// centre-sim run as a process of its own for upload tests: started with a
-// script, on a given port or any free one, killed like a crashing centre,
-// its log read line by line.
-#ifndef OSTREL_TESTS_UPLOAD_CENTRE_SIM_H_
-#define OSTREL_TESTS_UPLOAD_CENTRE_SIM_H_
+// centre-sim run as a process of its own: started with a script, on a given
+// port or any free one, killed like a crashing centre, its log read line by
+// line.
+#ifndef OSTREL_TESTS_TESTING_CENTRE_SIM_H_
+#define OSTREL_TESTS_TESTING_CENTRE_SIM_H_
 
 #include <sys/types.h>
 
@@ -33,6 +33,12 @@ class CentreSim {
   std::vector<std::string> Lines();
   // Waits until at least `count` lines contain `text`; false on time-out.
   bool WaitFor(const std::string& text, int count, int timeout_ms = 10000);
+  // Waits for `count` lines that contain `text` and returns them (fewer on
+  // time-out).
+  std::vector<std::string> WaitForLines(const std::string& text, size_t count,
+                                        int timeout_ms = 5000);
+  // The first such line, or "" on time-out.
+  std::string WaitForLine(const std::string& text, int timeout_ms = 5000);
 
  private:
   void ReadLog(int fd);
@@ -49,4 +55,4 @@ class CentreSim {
 
 }  // namespace ostrel::testing
 
-#endif  // OSTREL_TESTS_UPLOAD_CENTRE_SIM_H_
+#endif  // OSTREL_TESTS_TESTING_CENTRE_SIM_H_
