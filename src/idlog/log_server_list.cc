@@ -24,7 +24,8 @@ CLogServerList::CLogServerList() {
 
 int CLogServerList::Load() {
   entries_.clear();
-  int count = platform::GetProfileInt(path_, text::kServerListSection, text::kServerListCount, 0);
+  const platform::ProfileFile file(path_);
+  int count = file.GetInt(text::kServerListSection, text::kServerListCount, 0);
   if (count <= 0) return 0;
   if (count > kMaxServers) {
     QelTrace(text::kTraceServerListCapped, path_.c_str(), count, kMaxServers);
@@ -33,12 +34,11 @@ int CLogServerList::Load() {
   for (int i = 0; i < count; ++i) {
     char section[32];
     std::snprintf(section, sizeof section, text::kServerSection, i);
-    const std::string ip = platform::GetProfileString(path_, section, text::kServerIp, "");
+    const std::string ip = file.GetString(section, text::kServerIp, "");
     if (ip.empty()) continue;
     LOGSERVER_ENTRY entry = {};
     ip.copy(entry.ip, sizeof entry.ip - 1);
-    entry.port = static_cast<uint16_t>(
-        platform::GetProfileInt(path_, section, text::kServerPort, kDefaultPort));
+    entry.port = static_cast<uint16_t>(file.GetInt(section, text::kServerPort, kDefaultPort));
     entries_.push_back(entry);
   }
   return static_cast<int>(entries_.size());

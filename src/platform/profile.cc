@@ -74,20 +74,22 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
-std::string GetProfileString(const std::string& file, std::string_view section,
-                             std::string_view key, std::string_view default_value) {
-  std::string contents;
-  if (!ReadFile(file, &contents)) return std::string(default_value);
-  std::vector<std::string_view> lines = SplitLines(contents);
-  Location at = Find(lines, section, key);
+ProfileFile::ProfileFile(const std::string& file) {
+  if (ReadFile(file, &contents_)) lines_ = SplitLines(contents_);
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view default_value) const {
+  Location at = Find(lines_, section, key);
   std::string_view k, v;
-  if (!at.key_line || !SplitEntry(lines[*at.key_line], &k, &v)) return std::string(default_value);
+  if (!at.key_line || !SplitEntry(lines_[*at.key_line], &k, &v)) {
+    return std::string(default_value);
+  }
   return std::string(StripQuotes(v));
 }
 
-int GetProfileInt(const std::string& file, std::string_view section, std::string_view key,
-                  int default_value) {
-  std::string text = GetProfileString(file, section, key, "");
+int ProfileFile::GetInt(std::string_view section, std::string_view key, int default_value) const {
+  std::string text = GetString(section, key, "");
   if (text.empty()) return default_value;
   // Like RtlUnicodeStringToInteger: blanks, a sign, then digits up to the
   // first other character, overflow wrapping in 32 bits.
@@ -101,6 +103,16 @@ int GetProfileInt(const std::string& file, std::string_view section, std::string
   }
   if (negative) value = 0u - value;
   return static_cast<int>(value);
+}
+
+std::string GetProfileString(const std::string& file, std::string_view section,
+                             std::string_view key, std::string_view default_value) {
+  return ProfileFile(file).GetString(section, key, default_value);
+}
+
+int GetProfileInt(const std::string& file, std::string_view section, std::string_view key,
+                  int default_value) {
+  return ProfileFile(file).GetInt(section, key, default_value);
 }
 
 bool WriteProfileString(const std::string& file, std::string_view section, std::string_view key,

@@ -6,8 +6,28 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::platform {
+
+// One profile file read once, for several look-ups in a row: one read of
+// the file instead of one per value, and all values from the same moment.
+// A missing or unreadable file gives every default.
+class ProfileFile {
+ public:
+  explicit ProfileFile(const std::string& file);
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view default_value) const;
+  // As GetProfileInt below.
+  int GetInt(std::string_view section, std::string_view key, int default_value) const;
+
+ private:
+  std::string contents_;
+  std::vector<std::string_view> lines_;  // views into contents_
+};
 
 std::string GetProfileString(const std::string& file, std::string_view section,
                              std::string_view key, std::string_view default_value);
