@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "centre/center_client.h"
+#include "centre/centre_client.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
 

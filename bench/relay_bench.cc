@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/trace.h"
+#include "base/trace.h"
 #include "ostrel/id_log.h"
 #include "ostrel/ostrel.h"
 #include "platform/env.h"

@@ -20,21 +20,8 @@ OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int cen
 // Opening handshake with the centre and its close marker.
 OSTREL_EXPORT int OSTREL_STDCALL QelHandShake(const char* centre_host, int centre_port);
 
-// Stores the cafe's machine counts for the machine report. Always 1.
-OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_clients,
-                                                     int online_machines);
-
 // Hands one 373-byte log-on or log-off record to the event pipeline. 1.
 OSTREL_EXPORT int OSTREL_STDCALL QelWriteNewLog(const void* record);
-
-// Sends one registration to the hardware-audit server; -4..4. `message`, when
-// not null, receives the matching text (at least 24 bytes).
-OSTREL_EXPORT int OSTREL_STDCALL QelSendRegInfoToHwAudit(const char* user_name,
-                                                         int certificate_type,
-                                                         const char* certificate_number,
-                                                         const char* card_number, int reserved,
-                                                         const char* company, int card_kind,
-                                                         const char* text8, char* message);
 
 // Records in the daily ID log `day_offset` days from today; -1 on failure.
 OSTREL_EXPORT int OSTREL_STDCALL GetQelIdLogCount(int day_offset);
@@ -49,10 +36,6 @@ OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port
 
 // "ip:port" of the download server into `buffer`.
 OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buffer_size);
-
-// Shows the hardware-audit server address dialog; its modal result. The only
-// export with the C calling convention.
-OSTREL_EXPORT int ShowSetAuditIP_idlog(void);
 
 // 1 when the library's start-up refused (an uninitialised version
 // configuration), else 0. A library cannot refuse its own load here, so it

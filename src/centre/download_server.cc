@@ -1,12 +1,9 @@
-// The export that names the download server: from the version configuration,
-// else the hardware-audit server of the address configuration, else this
-// machine.
+#include "centre/download_server.h"
+
 #include <cstring>
 #include <string>
 
 #include "centre/ipport_config.h"
-#include "frame/library_state.h"
-#include "ostrel/ostrel.h"
 #include "platform/socket.h"
 #include "versioncfg/version_config.h"
 
@@ -27,6 +24,8 @@ std::string WithPort(std::string address, uint32_t port) {
   return address;
 }
 
+}  // namespace
+
 int DownloadServer(char* buffer, unsigned size) {
   if (buffer == nullptr || size == 0) return 0;
   VersionConfig config;
@@ -45,15 +44,4 @@ int DownloadServer(char* buffer, unsigned size) {
   return PutAddress(WithPort(platform::FormatIpv4(local), r.download_server_port), buffer, size);
 }
 
-}  // namespace
 }  // namespace ostrel
-
-extern "C" OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer,
-                                                                 unsigned buffer_size) {
-  try {
-    if (ostrel::LibraryRefused()) return 0;
-    return ostrel::DownloadServer(buffer, buffer_size);
-  } catch (...) {
-    return 0;
-  }
-}

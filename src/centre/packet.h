@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/byte_order.h"
+
 namespace ostrel {
 
 #pragma pack(push, 1)
@@ -39,17 +41,13 @@ inline constexpr size_t kPacketBufferSize = 5008;
 inline constexpr size_t kMaxBodyLength = kPacketBufferSize - sizeof(PACKET_HEAD);
 
 inline PACKET_HEAD MakePacketHead(uint8_t command, uint32_t length) {
-  return PACKET_HEAD{kPacketMagic,
-                     kPacketVersion,
-                     command,
-                     kPacketMagic,
-                     {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-                      static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)}};
+  PACKET_HEAD head{kPacketMagic, kPacketVersion, command, kPacketMagic, {}};
+  StoreBigEndian32(head.length_be, length);
+  return head;
 }
 
 inline uint32_t PacketBodyLength(const PACKET_HEAD& head) {
-  return uint32_t{head.length_be[0]} << 24 | uint32_t{head.length_be[1]} << 16 |
-         uint32_t{head.length_be[2]} << 8 | head.length_be[3];
+  return LoadBigEndian32(head.length_be);
 }
 
 }  // namespace ostrel

@@ -3,18 +3,8 @@
 #include <cstring>
 
 #include "crypto/des_hex.h"
-#include "versioncfg/version_config.h"
 
 namespace ostrel {
-
-namespace {
-
-bool EncodingOn() {
-  VersionConfig config;
-  return config->field_encoding != 0;
-}
-
-}  // namespace
 
 // The slot's old text is freed only after the new one is made, so that an
 // input that is the oldest result still reads right.
@@ -28,7 +18,7 @@ const char* FieldCodec::Keep(std::unique_ptr<char[]> result) {
 // One character at a time: a single byte never fills a 16-digit DES group, so
 // each comes out as its plain hex digits.
 const char* FieldCodec::Encode(const char* text) {
-  if (text == nullptr || !EncodingOn()) return text;
+  if (text == nullptr || !encoding_on_) return text;
   size_t length = std::strlen(text);
   auto out = std::make_unique<char[]>(2 * length + 1);  // zeroed
   for (size_t i = 0; i < length; ++i) {
@@ -40,7 +30,7 @@ const char* FieldCodec::Encode(const char* text) {
 }
 
 const char* FieldCodec::Decode(const char* text) {
-  if (text == nullptr || !EncodingOn()) return text;
+  if (text == nullptr || !encoding_on_) return text;
   size_t length = std::strlen(text);
   auto out = std::make_unique<char[]>(length / 2 + 1);  // zeroed
   for (size_t i = 0; i < length / 2; ++i) {

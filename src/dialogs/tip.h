@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dialogs/ui.h"
+#include "ui/ui.h"
 
 namespace ostrel {
 

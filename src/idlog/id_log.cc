@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/host_utils.h"
-#include "frame/trace.h"
+#include "base/host_paths.h"
+#include "base/trace.h"
 #include "idlog/log_file.h"
 #include "idlog/log_paths.h"
 #include "idlog/log_server_list.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/trace.h"
 #include "crypto/log_frame.h"
-#include "frame/trace.h"
 #include "platform/env.h"
 #include "text/idlog_texts.h"
 

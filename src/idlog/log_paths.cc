@@ -6,7 +6,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "idlog/no_destructor.h"
+#include "base/no_destructor.h"
 #include "ostrel/id_log.h"
 #include "platform/env.h"
 #include "platform/local_time.h"

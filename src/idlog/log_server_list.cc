@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/host_utils.h"
-#include "frame/trace.h"
+#include "base/host_paths.h"
+#include "base/trace.h"
 #include "platform/env.h"
 #include "platform/profile.h"
 #include "text/idlog_texts.h"

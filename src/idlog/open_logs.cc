@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "idlog/no_destructor.h"
+#include "base/no_destructor.h"
 #include "platform/env.h"
 #include "platform/process_id.h"
 #include "text/idlog_texts.h"

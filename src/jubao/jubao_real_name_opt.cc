@@ -7,19 +7,14 @@
 #include <new>
 #include <string>
 
-#include "frame/trace.h"
+#include "base/fixed_text.h"
+#include "base/trace.h"
 #include "text/jubao_texts.h"
 #include "versioncfg/version_config.h"
 
 namespace ostrel {
 
 namespace {
-
-// A text field of the record, which may fill its field without a terminator.
-template <size_t N>
-std::string FieldText(const char (&field)[N]) {
-  return std::string(field, strnlen(field, N));
-}
 
 void WriteError(char* error, size_t error_size, const char* reason) {
   if (error != nullptr && error_size > 0) std::snprintf(error, error_size, "%s", reason);
@@ -73,11 +68,11 @@ bool CJubaoRealNameOpt::SendMsg(const char* header, const char* root, const ID_L
   std::unique_ptr<char[]> copy;
   try {
     std::map<std::string, std::string> values = {
-        {"cardid", FieldText(record->card_number)},
-        {"username", FieldText(record->user_name)},
-        {"cardnumber", FieldText(record->cert_number)},
+        {"cardid", FixedText(record->card_number)},
+        {"username", FixedText(record->user_name)},
+        {"cardnumber", FixedText(record->cert_number)},
         {"usertype", std::to_string(GetCertType(record->cert_type))},
-        {"machinename", FieldText(record->machine_name)},
+        {"machinename", FixedText(record->machine_name)},
         {"state", std::to_string(GetOnMachState(record->event_kind))},
     };
     std::string xml = MakeXmlString(header, root, values);

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/host_utils.h"
+#include "base/host_paths.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 #include "text/localdb_texts.h"
+#include "versioncfg/version_config.h"
 
 namespace ostrel {
 
@@ -25,6 +26,11 @@ std::string RegistryDirectory() {
 }
 
 }  // namespace
+
+bool FieldEncodingOn() {
+  VersionConfig config;
+  return config->field_encoding != 0;
+}
 
 std::string FormatText(const char* format, const char* arg1, const char* arg2) {
   if (arg1 == nullptr) arg1 = "";

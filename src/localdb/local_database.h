@@ -41,6 +41,10 @@ class LocalDatabase {
   const char* connection_format_;
 };
 
+// The version configuration's field-encoding switch: the product then keeps
+// database texts hex-encoded (see FieldCodec). Read afresh at each call.
+bool FieldEncodingOn();
+
 // printf into a string; a null argument stands for an empty text.
 std::string FormatText(const char* format, const char* arg1, const char* arg2 = "");
 

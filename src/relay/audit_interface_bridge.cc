@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/host_utils.h"
+#include "base/fixed_text.h"
+#include "base/host_paths.h"
 #include "ostrel/export.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
 #include "platform/socket.h"
-#include "relay/record_text.h"
 #include "text/relay_texts.h"
 #include "versioncfg/version_config.h"
 
@@ -62,9 +62,9 @@ void RunAuditInterfaceBridge(const ID_LOG_RECORD& record, const StopSignal& stop
   if (init == nullptr) return;
   init(local_ip.c_str(), kAuditInterfacePort);
 
-  const std::string cert_number = RecordText(record.cert_number);
-  const std::string user_name = RecordText(record.user_name);
-  const std::string machine_name = RecordText(record.machine_name);
+  const std::string cert_number = FixedText(record.cert_number);
+  const std::string user_name = FixedText(record.user_name);
+  const std::string machine_name = FixedText(record.machine_name);
   if (record.event_kind == 1) {
     if (auto logon = library.Get<UserLogonFunction>("UserLogon")) {
       int32_t value = 0;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frame/stop_signal.h"
+#include "base/stop_signal.h"
 #include "ostrel/id_log.h"
 
 namespace ostrel {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "frame/trace.h"
+#include "base/trace.h"
 
 namespace ostrel {
 

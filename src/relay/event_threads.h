@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "frame/stop_signal.h"
+#include "base/stop_signal.h"
 
 namespace ostrel {
 

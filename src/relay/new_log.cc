@@ -7,15 +7,17 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_order.h"
+#include "base/fixed_text.h"
+#include "base/host_paths.h"
+#include "base/time_text.h"
 #include "brantor/brantor.h"
 #include "dialogs/tip.h"
-#include "frame/host_utils.h"
 #include "localdb/card_database.h"
 #include "platform/local_time.h"
 #include "platform/socket.h"
 #include "relay/event_threads.h"
 #include "relay/peer_windows.h"
-#include "relay/record_text.h"
 #include "tessel/tessel.h"
 #include "text/relay_texts.h"
 #include "versioncfg/version_config.h"
@@ -68,7 +70,7 @@ long CardValue(const std::string& card_number) {
 // an unknown ("*") user name asks for it.
 void CompleteFromCardDatabase(const VersionConfig& config, const std::string& card_number,
                               ID_LOG_RECORD* record) {
-  bool masked_name = RecordText(record->user_name).find('*') != std::string::npos;
+  bool masked_name = FixedText(record->user_name).find('*') != std::string::npos;
   if (config->card_lookup_switch1 == 0 && config->card_lookup_switch2 == 0 && !masked_name) return;
   CardRow row{};
   int table = LookUpCard(card_number.c_str(), &row);
@@ -77,17 +79,17 @@ void CompleteFromCardDatabase(const VersionConfig& config, const std::string& ca
   // the defaults apply.
   if (table == kUserInfoTable) record->card_kind = 1;
   if (table == kTempUserInfoTable) record->card_kind = 3;
-  SetRecordText(record->user_name, RecordText(row.id_name));
-  SetRecordText(record->cert_number, RecordText(row.id_idcard));
-  const std::string company = RecordText(row.id_workcompany);
-  SetRecordText(record->reg_text2, company);
-  SetRecordText(record->reg_text5, company);
-  SetRecordText(record->reg_text1, company);
-  record->cert_type = std::atoi(RecordText(row.id_cardkind).c_str());
+  SetFixedText(record->user_name, FixedText(row.id_name));
+  SetFixedText(record->cert_number, FixedText(row.id_idcard));
+  const std::string company = FixedText(row.id_workcompany);
+  SetFixedText(record->reg_text2, company);
+  SetFixedText(record->reg_text5, company);
+  SetFixedText(record->reg_text1, company);
+  record->cert_type = std::atoi(FixedText(row.id_cardkind).c_str());
 }
 
 void ApplyDefaults(ID_LOG_RECORD* record) {
-  if (record->user_name[0] == '\0') SetRecordText(record->user_name, text::kUnknownUserName);
+  if (record->user_name[0] == '\0') SetFixedText(record->user_name, text::kUnknownUserName);
   if (record->cert_type <= 0) record->cert_type = kDefaultCertType;
   if (record->cert_number[0] == '\0') {
     static_assert(sizeof(record->cert_number) == sizeof(record->machine_name));
@@ -105,16 +107,16 @@ ID_LOG_RECORD LeftMachineRecord(const ONLINE_USER_ENTRY& entry, const ID_LOG_REC
                                 int32_t online_value, bool logoff_kind_switch) {
   ID_LOG_RECORD left{};
   uint32_t address = 0xFFFFFFFF;  // what inet_addr gives for a bad text
-  platform::ParseIpv4(RecordText(entry.ip).c_str(), &address);
+  platform::ParseIpv4(FixedText(entry.ip).c_str(), &address);
   left.client_ip = address;
   left.cert_type = entry.cert_type;
   left.card_kind = entry.card_kind == 3 ? 3 : 1;
-  SetRecordText(left.reg_text5, RecordText(entry.reg_text2));
-  SetRecordText(left.cert_number, RecordText(entry.cert_number));
-  SetRecordText(left.user_name, RecordText(entry.user_name));
-  SetRecordText(left.reg_text6, RecordText(entry.reg_text6));
-  SetRecordText(left.machine_name, RecordText(entry.machine_name));
-  SetRecordText(left.card_number, RecordText(entry.card_number));
+  SetFixedText(left.reg_text5, FixedText(entry.reg_text2));
+  SetFixedText(left.cert_number, FixedText(entry.cert_number));
+  SetFixedText(left.user_name, FixedText(entry.user_name));
+  SetFixedText(left.reg_text6, FixedText(entry.reg_text6));
+  SetFixedText(left.machine_name, FixedText(entry.machine_name));
+  SetFixedText(left.card_number, FixedText(entry.card_number));
   std::memcpy(left.event_time, current.event_time, sizeof(left.event_time));
   left.online_value = online_value;
   left.event_kind = logoff_kind_switch ? kEventLogOff : kEventMachineLeft;
@@ -124,28 +126,25 @@ ID_LOG_RECORD LeftMachineRecord(const ONLINE_USER_ENTRY& entry, const ID_LOG_REC
 // The registration window's notice of a temporary card's log-on.
 void SendTemporaryCardNotice(const ID_LOG_RECORD& record, const std::string& card_number) {
   CardRow notice{};
-  SetRecordText(notice.id_num, card_number);
-  SetRecordText(notice.id_usernum, card_number);
-  SetRecordText(notice.id_name, RecordText(record.user_name));
-  SetRecordText(notice.id_key, text::kTemporaryCardKey);
+  SetFixedText(notice.id_num, card_number);
+  SetFixedText(notice.id_usernum, card_number);
+  SetFixedText(notice.id_name, FixedText(record.user_name));
+  SetFixedText(notice.id_key, text::kTemporaryCardKey);
   notice.id_sex = 1;
-  SetRecordText(notice.id_cardkind, std::to_string(record.cert_type));
-  SetRecordText(notice.id_idcard, RecordText(record.cert_number));
-  SetRecordText(notice.id_workcompany, RecordText(record.reg_text5));
-  SetRecordText(notice.id_nationname, RecordText(record.reg_text6));
-  SetRecordText(notice.id_born, text::kTemporaryCardDate);
-  SetRecordText(notice.id_begintime, text::kTemporaryCardDate);
-  SetRecordText(notice.id_validtime, text::kTemporaryCardDate);
-  SetRecordText(notice.id_barname, text::kTemporaryCardBarName);
-  SetRecordText(notice.id_barid, text::kTemporaryCardBarId);
+  SetFixedText(notice.id_cardkind, std::to_string(record.cert_type));
+  SetFixedText(notice.id_idcard, FixedText(record.cert_number));
+  SetFixedText(notice.id_workcompany, FixedText(record.reg_text5));
+  SetFixedText(notice.id_nationname, FixedText(record.reg_text6));
+  SetFixedText(notice.id_born, text::kTemporaryCardDate);
+  SetFixedText(notice.id_begintime, text::kTemporaryCardDate);
+  SetFixedText(notice.id_validtime, text::kTemporaryCardDate);
+  SetFixedText(notice.id_barname, text::kTemporaryCardBarName);
+  SetFixedText(notice.id_barid, text::kTemporaryCardBarId);
   SendToRegistrationWindow(kTemporaryCardNoticeKind, &notice, sizeof(notice));
 }
 
 // The address in host byte order; the record holds it in network byte order.
-uint32_t HostOrder(uint32_t network_order) {
-  const auto* b = reinterpret_cast<const uint8_t*>(&network_order);
-  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-}
+uint32_t HostOrder(uint32_t network_order) { return LoadBigEndian32(&network_order); }
 
 // True when the log-on raised the unactivated-card warning.
 bool LogOn(const VersionConfig& config, const std::string& ip_text, const std::string& card_number,
@@ -161,11 +160,11 @@ bool LogOn(const VersionConfig& config, const std::string& ip_text, const std::s
       warning = true;
     }
   }
-  tessel_register_user(ip_text.c_str(), RecordText(record->machine_name).c_str(),
-                       RecordText(record->user_name).c_str(), record->cert_type,
-                       RecordText(record->cert_number).c_str(), card_number.c_str(),
-                       record->card_kind, RecordText(record->reg_text6).c_str(),
-                       RecordText(record->reg_text2).c_str(), warning ? 1 : 0, time_value);
+  tessel_register_user(ip_text.c_str(), FixedText(record->machine_name).c_str(),
+                       FixedText(record->user_name).c_str(), record->cert_type,
+                       FixedText(record->cert_number).c_str(), card_number.c_str(),
+                       record->card_kind, FixedText(record->reg_text6).c_str(),
+                       FixedText(record->reg_text2).c_str(), warning ? 1 : 0, time_value);
   if (record->card_kind == 3) SendTemporaryCardNotice(*record, card_number);
   return warning;
 }
@@ -222,17 +221,17 @@ int NewLogStep(ID_LOG_RECORD* record, long* text_time) {
   const std::string ip_text = platform::FormatIpv4(record->client_ip);
 
   if (record->machine_name[0] == '\0') {
-    SetRecordText(record->machine_name, MachineNameFromIp(ip_text));
+    SetFixedText(record->machine_name, MachineNameFromIp(ip_text));
   }
   // The name is cut to 10 characters; the bytes after it are cleared too, so
   // the field stays a zero-padded text.
   std::memset(record->machine_name + kMachineNameLength, 0,
               sizeof(record->machine_name) - kMachineNameLength);
 
-  std::string card_number = RecordText(record->card_number);
+  std::string card_number = FixedText(record->card_number);
   if (card_number.size() < kCardNumberLength) {
     card_number.insert(0, kCardNumberLength - card_number.size(), '0');
-    SetRecordText(record->card_number, card_number);
+    SetFixedText(record->card_number, card_number);
   }
   record->check_time = find_checktime_by_card(card_number.c_str());
 
@@ -262,7 +261,7 @@ int NewLogStep(ID_LOG_RECORD* record, long* text_time) {
   const int32_t online_value = found != nullptr ? entry.logon_time : 0;
 
   if (record->event_kind == kEventLogOn && config->hardware_audit_mode == 0 && found != nullptr) {
-    const std::string entry_ip = RecordText(entry.ip);
+    const std::string entry_ip = FixedText(entry.ip);
     if (entry_ip == ip_text) return 1;  // the card is already on this machine
     if (config->machine_change_tip != 0) {
       char tip[kTipTextSize];
@@ -270,11 +269,11 @@ int NewLogStep(ID_LOG_RECORD* record, long* text_time) {
                     entry_ip.c_str(), ip_text.c_str());
       StartMachineChangeTip(tip);
     }
-    tessel_machine_state(entry_ip.c_str(), RecordText(entry.machine_name).c_str(), time_value);
+    tessel_machine_state(entry_ip.c_str(), FixedText(entry.machine_name).c_str(), time_value);
     WriteLogStep(LeftMachineRecord(entry, *record, online_value, config->logoff_kind_switch != 0));
   }
 
-  tessel_machine_state(ip_text.c_str(), RecordText(record->machine_name).c_str(), time_value);
+  tessel_machine_state(ip_text.c_str(), FixedText(record->machine_name).c_str(), time_value);
   bool warning = false;
   if (record->event_kind == kEventLogOn) {
     warning = LogOn(config, ip_text, card_number, time_value, record);

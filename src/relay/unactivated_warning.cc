@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdio>
 
-#include "dialogs/ui.h"
+#include "base/fixed_text.h"
 #include "platform/socket.h"
 #include "relay/host_exit.h"
 #include "relay/new_log.h"
 #include "relay/peer_windows.h"
-#include "relay/record_text.h"
 #include "text/relay_texts.h"
+#include "ui/ui.h"
 #include "versioncfg/version_config.h"
 
 namespace ostrel {
@@ -29,7 +29,7 @@ void RunUnactivatedCardWarning(const ID_LOG_RECORD& record) {
   if (limit == 0) return;
   char warning[512];
   std::snprintf(warning, sizeof(warning), text::kUnactivatedCardWarning,
-                RecordText(record.card_number).c_str(),
+                FixedText(record.card_number).c_str(),
                 platform::FormatIpv4(record.client_ip).c_str());
   SendNet110Message(0, record.client_ip, record.client_ip, warning);
   ui::ShowMessage(warning);

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "centre/center_client.h"
-#include "frame/library_state.h"
-#include "ostrel/ostrel.h"
+#include "centre/centre_client.h"
 #include "platform/window_bus.h"
 #include "text/upload_texts.h"
 #include "upload/opening_handshake.h"
@@ -50,12 +48,3 @@ int HandShake(const char* host, int port) {
 }
 
 }  // namespace ostrel
-
-extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelHandShake(const char* centre_host, int centre_port) {
-  try {
-    if (ostrel::LibraryRefused()) return 0;
-    return ostrel::HandShake(centre_host, centre_port);
-  } catch (...) {
-    return 0;
-  }
-}

@@ -14,7 +14,7 @@ inline constexpr uint64_t kNoticeDataKind = 1234;
 inline constexpr size_t kNoticeSize = 1024;
 inline constexpr int64_t kNoticeTimeoutMs = 1000;
 
-// QelHandShake without the check that the library is initialised.
+// The opening handshake and its close marker: 1 when the centre accepted.
 int HandShake(const char* host, int port);
 
 }  // namespace ostrel

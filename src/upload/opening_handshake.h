@@ -4,7 +4,7 @@
 #ifndef OSTREL_UPLOAD_OPENING_HANDSHAKE_H_
 #define OSTREL_UPLOAD_OPENING_HANDSHAKE_H_
 
-#include "centre/center_client.h"
+#include "centre/centre_client.h"
 
 namespace ostrel {
 

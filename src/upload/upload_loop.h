@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "centre/center_client.h"
+#include "centre/centre_client.h"
 
 namespace ostrel {
 

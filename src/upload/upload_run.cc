@@ -1,8 +1,6 @@
 #include "upload/upload_run.h"
 
-#include "frame/library_state.h"
 #include "ostrel/id_log.h"
-#include "ostrel/ostrel.h"
 #include "upload/opening_handshake.h"
 
 namespace ostrel {
@@ -21,12 +19,3 @@ UploadRunResult RunUpload(const char* host, int port, const UploadObserver& obse
 }
 
 }  // namespace ostrel
-
-extern "C" OSTREL_EXPORT int OSTREL_STDCALL QelUp(char* centre_host, int centre_port) {
-  try {
-    if (ostrel::LibraryRefused()) return 0;
-    return ostrel::RunUpload(centre_host, centre_port).result();
-  } catch (...) {
-    return 0;
-  }
-}

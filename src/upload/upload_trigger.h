@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/stop_signal.h"
+#include "base/stop_signal.h"
 
 namespace ostrel {
 

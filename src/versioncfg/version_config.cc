@@ -5,12 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "dialogs/ui.h"
-#include "frame/host_utils.h"
+#include "base/host_paths.h"
 #include "platform/env.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
 #include "text/versioncfg_texts.h"
+#include "ui/ui.h"
 #include "versioncfg/version_file.h"
 
 namespace ostrel {

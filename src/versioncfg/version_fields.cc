@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/fixed_text.h"
 #include "text/versioncfg_texts.h"
 
 namespace ostrel {
@@ -114,7 +115,7 @@ std::string GetFieldText(const VersionConfigRecord& record, const VersionField& 
                          size_t slot) {
   size_t size = TextSize(field);
   const char* p = reinterpret_cast<const char*>(Bytes(record, field)) + slot * size;
-  return std::string(p, strnlen(p, size));
+  return FixedText(p, size);
 }
 
 bool SetFieldText(VersionConfigRecord* record, const VersionField& field, std::string_view text,

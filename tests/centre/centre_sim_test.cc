@@ -1,4 +1,6 @@
 // centre-sim speaks the protocol as the centre does and logs what it gets.
+#include "testing/centre_sim.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,9 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "centre/center_client.h"
+#include "centre/centre_client.h"
 #include "centre/ipport_config.h"
-#include "testing/centre_sim.h"
 #include "platform/env.h"
 #include "platform/socket.h"
 #include "testing/temp_site.h"

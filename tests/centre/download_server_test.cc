@@ -3,8 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/fixed_text.h"
+#include "base/library_state.h"
 #include "centre/ipport_config.h"
-#include "frame/library_state.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
 #include "testing/temp_site.h"
@@ -27,7 +28,7 @@ class DownloadServerTest : public ::testing::Test {
     char buffer[64];
     std::memset(buffer, '#', sizeof buffer);
     int result = GetZodDownloadServer(buffer, size);
-    return {result, std::string(buffer, strnlen(buffer, sizeof buffer))};
+    return {result, FixedText(buffer, sizeof buffer)};
   }
 
   ostrel::testing::TempSite site_;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "base/byte_order.h"
+
 namespace ostrel::testing {
 
 bool TestConnection::ReadExactly(size_t n, std::string* out) {
@@ -14,8 +16,7 @@ bool TestConnection::ReadExactly(size_t n, std::string* out) {
 bool TestConnection::ReadPacket(std::string* packet) {
   std::string head, body;
   if (!ReadExactly(8, &head)) return false;
-  uint32_t length = 0;
-  for (int i = 4; i < 8; ++i) length = length << 8 | static_cast<uint8_t>(head[i]);
+  const uint32_t length = LoadBigEndian32(head.data() + 4);
   if (length > 0 && !ReadExactly(length, &body)) return false;
   *packet = head + body;
   return true;
@@ -66,14 +67,10 @@ void TestServer::Run() {
 }
 
 std::string Head(uint8_t command, uint32_t length, uint8_t version) {
-  return std::string{'\x58',
-                     static_cast<char>(version),
-                     static_cast<char>(command),
-                     '\x58',
-                     static_cast<char>(length >> 24),
-                     static_cast<char>(length >> 16),
-                     static_cast<char>(length >> 8),
-                     static_cast<char>(length)};
+  std::string head{'\x58', static_cast<char>(version), static_cast<char>(command), '\x58', 0, 0, 0,
+                   0};
+  StoreBigEndian32(head.data() + 4, length);
+  return head;
 }
 
 }  // namespace ostrel::testing

@@ -6,30 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "testing/temp_site.h"
-#include "versioncfg/version_config.h"
-
 namespace ostrel {
 namespace {
 
-void SetFieldEncoding(uint32_t on) {
-  VersionConfig config;
-  config.mutable_record()->field_encoding = on;
-}
-
 TEST(FieldCodecTest, SwitchOffHandsBackTheSamePointer) {
-  testing::TempSite site;
-  SetFieldEncoding(0);
-  FieldCodec codec;
+  FieldCodec codec(false);
   const char* text = "abc";
   EXPECT_EQ(codec.Encode(text), text);
   EXPECT_EQ(codec.Decode(text), text);
 }
 
 TEST(FieldCodecTest, EachByteBecomesItsUpperCaseHexDigits) {
-  testing::TempSite site;
-  SetFieldEncoding(1);
-  FieldCodec codec;
+  FieldCodec codec(true);
   struct Case {
     const char* plain;
     const char* encoded;
@@ -52,9 +40,7 @@ TEST(FieldCodecTest, EachByteBecomesItsUpperCaseHexDigits) {
 }
 
 TEST(FieldCodecTest, ResultsLastUntilTheRingComesRound) {
-  testing::TempSite site;
-  SetFieldEncoding(1);
-  FieldCodec codec;
+  FieldCodec codec(true);
   std::vector<const char*> results;
   for (size_t i = 0; i < FieldCodec::kRingSize; ++i) {
     results.push_back(codec.Encode(std::to_string(i % 10).c_str()));
@@ -65,16 +51,6 @@ TEST(FieldCodecTest, ResultsLastUntilTheRingComesRound) {
   }
   // The next result takes the oldest one's slot, even when given it as input.
   EXPECT_STREQ(codec.Decode(results[0]), "0");
-}
-
-TEST(FieldCodecTest, SwitchIsReadAtEveryCall) {
-  testing::TempSite site;
-  FieldCodec codec;
-  SetFieldEncoding(0);
-  const char* text = "7";
-  EXPECT_EQ(codec.Encode(text), text);
-  SetFieldEncoding(1);
-  EXPECT_STREQ(codec.Encode(text), "37");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "dialogs/scripted_view.h"
+#include "testing/scripted_view.h"
 #include "text/dialogs_tip_texts.h"
 
 namespace ostrel {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "localdb/localdb_fixtures.h"
 #include "localdb/localdb_test_util.h"
+#include "testing/database_fixtures.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {

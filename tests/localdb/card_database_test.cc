@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "localdb/localdb_fixtures.h"
 #include "localdb/localdb_test_util.h"
 #include "platform/env.h"
+#include "testing/database_fixtures.h"
 #include "testing/jet4_writer.h"
 #include "testing/temp_site.h"
 

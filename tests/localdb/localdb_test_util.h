@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/fixed_text.h"
 #include "platform/registry.h"
 #include "versioncfg/version_config.h"
 
@@ -24,7 +25,7 @@ inline bool SetDbPath(const std::string& dir) {
 // A text slot as a string (up to its terminator, within the slot).
 template <size_t N>
 std::string Slot(const char (&slot)[N]) {
-  return std::string(slot, strnlen(slot, N));
+  return FixedText(slot, N);
 }
 
 }  // namespace ostrel::testing

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "localdb/jet_header.h"
-#include "localdb/localdb_fixtures.h"
 #include "platform/env.h"
+#include "testing/database_fixtures.h"
 #include "testing/jet4_writer.h"
 #include "testing/temp_site.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "localdb/localdb_fixtures.h"
 #include "localdb/localdb_test_util.h"
 #include "platform/env.h"
+#include "testing/database_fixtures.h"
 #include "testing/temp_site.h"
 #include "versioncfg/version_config.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_text.h"
 #include "fakes/relay/relay_fakes.h"
 #include "platform/debug_output.h"
 #include "relay/audit_interface_bridge.h"
-#include "relay/record_text.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {
@@ -22,9 +22,9 @@ using testing::FakeModuleCalls;
 
 ID_LOG_RECORD Event(uint8_t kind) {
   ID_LOG_RECORD record{};
-  SetRecordText(record.cert_number, "110101199001011234");
-  SetRecordText(record.user_name, "\xd5\xc5\xc8\xfd");  // 张三
-  SetRecordText(record.machine_name, "PC01");
+  SetFixedText(record.cert_number, "110101199001011234");
+  SetFixedText(record.user_name, "\xd5\xc5\xc8\xfd");  // 张三
+  SetFixedText(record.machine_name, "PC01");
   record.cert_type = 11;
   record.event_kind = kind;
   return record;

@@ -14,21 +14,21 @@
 #include <thread>
 #include <vector>
 
+#include "base/fixed_text.h"
+#include "base/time_text.h"
 #include "brantor/brantor.h"
-#include "dialogs/scripted_view.h"
 #include "dialogs/tip.h"
 #include "fakes/relay/relay_fakes.h"
-#include "frame/host_utils.h"
 #include "localdb/card_database.h"
-#include "localdb/localdb_fixtures.h"
 #include "ostrel/ostrel.h"
 #include "platform/debug_output.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
 #include "platform/registry.h"
-#include "relay/record_text.h"
 #include "relay/relay_test_util.h"
 #include "tessel/tessel.h"
+#include "testing/database_fixtures.h"
+#include "testing/scripted_view.h"
 #include "testing/temp_site.h"
 #include "versioncfg/version_config.h"
 
@@ -102,10 +102,10 @@ TEST_F(NewLogTest, NormalisesTheRecordItWrites) {
   };
   for (const Case& c : cases) {
     ID_LOG_RECORD record = MakeEvent(kEventLogOff, c.card, c.ip);
-    SetRecordText(record.machine_name, c.machine);
-    SetRecordText(record.user_name, c.user);
+    SetFixedText(record.machine_name, c.machine);
+    SetFixedText(record.user_name, c.user);
     record.cert_type = c.cert_type;
-    SetRecordText(record.cert_number, c.cert_number);
+    SetFixedText(record.cert_number, c.cert_number);
     Write(record);
   }
   auto written = WrittenRecords();
@@ -114,13 +114,13 @@ TEST_F(NewLogTest, NormalisesTheRecordItWrites) {
     SCOPED_TRACE(i);
     const Case& c = cases[i];
     const ID_LOG_RECORD& r = written[i];
-    EXPECT_EQ(RecordText(r.card_number), c.written_card);
-    EXPECT_EQ(RecordText(r.machine_name), c.written_machine);
+    EXPECT_EQ(FixedText(r.card_number), c.written_card);
+    EXPECT_EQ(FixedText(r.machine_name), c.written_machine);
     // The cut name leaves a zero-padded field behind.
     EXPECT_EQ(std::string(r.machine_name + 10, 20), std::string(20, '\0'));
-    EXPECT_EQ(RecordText(r.user_name), c.written_user);
+    EXPECT_EQ(FixedText(r.user_name), c.written_user);
     EXPECT_EQ(+r.cert_type, c.written_cert_type);
-    EXPECT_EQ(RecordText(r.cert_number), c.written_cert_number);
+    EXPECT_EQ(FixedText(r.cert_number), c.written_cert_number);
     EXPECT_EQ(+r.client_ip, testing::Ipv4(c.ip));
     EXPECT_EQ(r.event_kind, kEventLogOff);
   }
@@ -154,9 +154,9 @@ TEST_F(NewLogTest, TimeTextIsKeptWhenWellFormedAndReplacedOtherwise) {
   config().citizen_id_entry = 2;
   const int64_t before = platform::NowSeconds();
   ID_LOG_RECORD month13 = MakeEvent(kEventLogOff, "1", "10.0.0.5");
-  SetRecordText(month13.event_time, "2026-13-02 03:04:05");
+  SetFixedText(month13.event_time, "2026-13-02 03:04:05");
   ID_LOG_RECORD short_text = MakeEvent(kEventLogOff, "2", "10.0.0.5");
-  SetRecordText(short_text.event_time, "2026-01-02 03:04:0");
+  SetFixedText(short_text.event_time, "2026-01-02 03:04:0");
   ID_LOG_RECORD full_field = MakeEvent(kEventLogOff, "3", "10.0.0.5");
   std::memset(full_field.event_time, '7', sizeof(full_field.event_time));
   ID_LOG_RECORD good = MakeEvent(kEventLogOff, "4", "10.0.0.5");
@@ -165,7 +165,7 @@ TEST_F(NewLogTest, TimeTextIsKeptWhenWellFormedAndReplacedOtherwise) {
 
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 4u);
-  EXPECT_EQ(RecordText(written[0].event_time), "2026-13-02 03:04:05");
+  EXPECT_EQ(FixedText(written[0].event_time), "2026-13-02 03:04:05");
   for (int i : {1, 2}) {
     SCOPED_TRACE(i);
     long stamped = ParseTimeText(written[i].event_time, 19);
@@ -173,7 +173,7 @@ TEST_F(NewLogTest, TimeTextIsKeptWhenWellFormedAndReplacedOtherwise) {
     EXPECT_LE(stamped, after);
     EXPECT_EQ(written[i].event_time[19], '\0');
   }
-  EXPECT_EQ(RecordText(written[3].event_time), "2026-01-02 03:04:05");
+  EXPECT_EQ(FixedText(written[3].event_time), "2026-01-02 03:04:05");
 
   // The citizen-ID-entry system gets the parsed time: 0 for month 13, the
   // stamped time for a replaced text.
@@ -288,14 +288,14 @@ TEST_F(NewLogTest, MovedCardLogsOffTheMachineItLeft) {
     testing::ConfigureOneLogServer(site.host_dir());
     config().logoff_kind_switch = logoff_kind_switch;
     ID_LOG_RECORD first = MakeEvent(kEventLogOn, "123", "10.0.0.1");
-    SetRecordText(first.machine_name, "PC-A");
-    SetRecordText(first.reg_text2, "company");
-    SetRecordText(first.reg_text6, "national text");
+    SetFixedText(first.machine_name, "PC-A");
+    SetFixedText(first.reg_text2, "company");
+    SetFixedText(first.reg_text6, "national text");
     first.card_kind = 3;
     first.cert_type = 94;
     Write(first);
     ID_LOG_RECORD second = MakeEvent(kEventLogOn, "123", "10.0.0.2");
-    SetRecordText(second.event_time, "2026-01-02 04:00:00");
+    SetFixedText(second.event_time, "2026-01-02 04:00:00");
     Write(second);
 
     auto written = WrittenRecords();
@@ -303,15 +303,15 @@ TEST_F(NewLogTest, MovedCardLogsOffTheMachineItLeft) {
     const ID_LOG_RECORD& left = written[1];
     EXPECT_EQ(left.event_kind, logoff_kind_switch ? kEventLogOff : kEventMachineLeft);
     EXPECT_EQ(+left.client_ip, testing::Ipv4("10.0.0.1"));
-    EXPECT_EQ(RecordText(left.machine_name), "PC-A");
-    EXPECT_EQ(RecordText(left.card_number), "0000000123");
-    EXPECT_EQ(RecordText(left.user_name), "\xd5\xc5\xc8\xfd");
-    EXPECT_EQ(RecordText(left.cert_number), "110101199001011234");
+    EXPECT_EQ(FixedText(left.machine_name), "PC-A");
+    EXPECT_EQ(FixedText(left.card_number), "0000000123");
+    EXPECT_EQ(FixedText(left.user_name), "\xd5\xc5\xc8\xfd");
+    EXPECT_EQ(FixedText(left.cert_number), "110101199001011234");
     EXPECT_EQ(+left.cert_type, 94);
     EXPECT_EQ(+left.card_kind, 3);
-    EXPECT_EQ(RecordText(left.reg_text5), "company");
-    EXPECT_EQ(RecordText(left.reg_text6), "nationa");  // as the online entry holds it
-    EXPECT_EQ(RecordText(left.event_time), "2026-01-02 04:00:00");
+    EXPECT_EQ(FixedText(left.reg_text5), "company");
+    EXPECT_EQ(FixedText(left.reg_text6), "nationa");  // as the online entry holds it
+    EXPECT_EQ(FixedText(left.event_time), "2026-01-02 04:00:00");
     EXPECT_EQ(+left.online_value, ParseTimeText("2026-01-02 03:04:05", 19));
     EXPECT_EQ(written[2].event_kind, kEventLogOn);
     EXPECT_EQ(+written[2].client_ip, testing::Ipv4("10.0.0.2"));
@@ -352,13 +352,13 @@ constexpr char kTemporaryCompany[] = "\xc1\xd9\xca\xb1\xb5\xa5\xce\xbb";  // 临
 // database's.
 ID_LOG_RECORD HostFilledEvent(const char* card) {
   ID_LOG_RECORD record = MakeEvent(kEventLogOn, card, "10.0.0.5");
-  SetRecordText(record.user_name, "host name");
-  SetRecordText(record.cert_number, "host cert");
+  SetFixedText(record.user_name, "host name");
+  SetFixedText(record.cert_number, "host cert");
   record.cert_type = 55;
-  SetRecordText(record.reg_text1, "host 1");
-  SetRecordText(record.reg_text2, "host 2");
-  SetRecordText(record.reg_text5, "host 5");
-  SetRecordText(record.reg_text6, "host 6");
+  SetFixedText(record.reg_text1, "host 1");
+  SetFixedText(record.reg_text2, "host 2");
+  SetFixedText(record.reg_text5, "host 5");
+  SetFixedText(record.reg_text6, "host 6");
   return record;
 }
 
@@ -373,24 +373,24 @@ TEST_F(NewLogTest, CardLookupCompletesTheHolderFields) {
   ASSERT_EQ(written.size(), 3u);
 
   EXPECT_EQ(+written[0].card_kind, 1);
-  EXPECT_EQ(RecordText(written[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三
-  EXPECT_EQ(RecordText(written[0].cert_number), "110101199001011234");
+  EXPECT_EQ(FixedText(written[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三
+  EXPECT_EQ(FixedText(written[0].cert_number), "110101199001011234");
   EXPECT_EQ(+written[0].cert_type, 11);
   for (const auto* text : {written[0].reg_text1, written[0].reg_text2, written[0].reg_text5}) {
     EXPECT_STREQ(text, kCompany);
   }
-  EXPECT_EQ(RecordText(written[0].reg_text6), "host 6");
+  EXPECT_EQ(FixedText(written[0].reg_text6), "host 6");
 
   EXPECT_EQ(+written[1].card_kind, 3);
-  EXPECT_EQ(RecordText(written[1].user_name), "\xcd\xf5\xce\xe5");  // 王五
+  EXPECT_EQ(FixedText(written[1].user_name), "\xcd\xf5\xce\xe5");  // 王五
   EXPECT_EQ(+written[1].cert_type, 90);
-  EXPECT_EQ(RecordText(written[1].reg_text5), kTemporaryCompany);
+  EXPECT_EQ(FixedText(written[1].reg_text5), kTemporaryCompany);
 
   // Not found: the host's fields stay.
-  EXPECT_EQ(RecordText(written[2].user_name), "host name");
-  EXPECT_EQ(RecordText(written[2].cert_number), "host cert");
+  EXPECT_EQ(FixedText(written[2].user_name), "host name");
+  EXPECT_EQ(FixedText(written[2].cert_number), "host cert");
   EXPECT_EQ(+written[2].cert_type, 55);
-  EXPECT_EQ(RecordText(written[2].reg_text1), "host 1");
+  EXPECT_EQ(FixedText(written[2].reg_text1), "host 1");
   EXPECT_EQ(+written[2].card_kind, 1);
 
   // Only the temporary card's log-on tells the registration window, with a
@@ -422,13 +422,13 @@ TEST_F(NewLogTest, CardLookupCompletesTheHolderFields) {
 TEST_F(NewLogTest, MaskedUserNameAsksTheDatabaseEvenWithTheSwitchesOff) {
   ASSERT_TRUE(testing::WriteCardDatabase(site_.host_dir() + "/QELCard.mdb"));
   ID_LOG_RECORD masked = HostFilledEvent("123");
-  SetRecordText(masked.user_name, "**");
+  SetFixedText(masked.user_name, "**");
   Write(masked);
   Write(HostFilledEvent("456"));  // no "*": not looked up
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(RecordText(written[0].user_name), "\xd5\xc5\xc8\xfd");
-  EXPECT_EQ(RecordText(written[1].user_name), "host name");
+  EXPECT_EQ(FixedText(written[0].user_name), "\xd5\xc5\xc8\xfd");
+  EXPECT_EQ(FixedText(written[1].user_name), "host name");
 }
 
 TEST_F(NewLogTest, WithoutADatabaseTheLookupLeavesTheDefaults) {
@@ -436,12 +436,12 @@ TEST_F(NewLogTest, WithoutADatabaseTheLookupLeavesTheDefaults) {
   Write(HostFilledEvent("123"));
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(RecordText(written[0].user_name), kUnknownUser);
+  EXPECT_EQ(FixedText(written[0].user_name), kUnknownUser);
   EXPECT_EQ(+written[0].cert_type, 99);
-  EXPECT_EQ(RecordText(written[0].cert_number), "PC01");
-  EXPECT_EQ(RecordText(written[0].reg_text1), "");
-  EXPECT_EQ(RecordText(written[0].reg_text5), "");
-  EXPECT_EQ(RecordText(written[0].reg_text6), "host 6");
+  EXPECT_EQ(FixedText(written[0].cert_number), "PC01");
+  EXPECT_EQ(FixedText(written[0].reg_text1), "");
+  EXPECT_EQ(FixedText(written[0].reg_text5), "");
+  EXPECT_EQ(FixedText(written[0].reg_text6), "host 6");
 }
 
 TEST_F(NewLogTest, BadRecordsStayWithinTheirFields) {
@@ -456,7 +456,7 @@ TEST_F(NewLogTest, BadRecordsStayWithinTheirFields) {
   full.cert_type = 11;
   // No address, no machine name, an unknown event kind.
   ID_LOG_RECORD empty = MakeEvent(9, "5", "0.0.0.0");
-  SetRecordText(empty.machine_name, "");
+  SetFixedText(empty.machine_name, "");
   // Bytes that no host would send.
   ID_LOG_RECORD garbage;
   std::memset(&garbage, 0xFF, sizeof(garbage));
@@ -465,7 +465,7 @@ TEST_F(NewLogTest, BadRecordsStayWithinTheirFields) {
   auto written = WrittenRecords();
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(std::string(written[0].card_number, 30), std::string(30, '9'));
-  EXPECT_EQ(RecordText(written[0].machine_name), "AAAAAAAAAA");
+  EXPECT_EQ(FixedText(written[0].machine_name), "AAAAAAAAAA");
   EXPECT_EQ(std::string(written[0].user_name, 30), std::string(30, 'A'));
   EXPECT_EQ(written[0].event_kind, kEventLogOn);
   EXPECT_NE(ParseTimeText(written[0].event_time, 19), 0);  // stamped now
@@ -474,9 +474,9 @@ TEST_F(NewLogTest, BadRecordsStayWithinTheirFields) {
   EXPECT_STREQ(entry->card_number, std::string(18, '9').c_str());
 
   EXPECT_EQ(+written[1].client_ip, 0u);
-  EXPECT_EQ(RecordText(written[1].machine_name), "0000");
+  EXPECT_EQ(FixedText(written[1].machine_name), "0000");
   EXPECT_EQ(written[1].event_kind, 9);
-  EXPECT_EQ(RecordText(written[1].card_number), "0000000005");
+  EXPECT_EQ(FixedText(written[1].card_number), "0000000005");
 
   EXPECT_EQ(written[2].event_kind, 0xFF);
   EXPECT_EQ(written[2].machine_name[10], '\0');
@@ -510,8 +510,8 @@ TEST_F(NewLogTest, AuditInterfaceGetsTheRecordAsTheHostSentIt) {
   ASSERT_TRUE(testing::InstallFakeModule("fake_audit_interface.so",
                                          site_.host_dir() + "/AuditInterface.so"));
   ID_LOG_RECORD record = MakeEvent(kEventLogOn, "123", "10.0.0.5");
-  SetRecordText(record.machine_name, "ABCDEFGHIJKLMN");
-  SetRecordText(record.user_name, "");
+  SetFixedText(record.machine_name, "ABCDEFGHIJKLMN");
+  SetFixedText(record.user_name, "");
   Write(record);  // the switch is off
   ASSERT_TRUE(testing::WaitForEventThreads());
   EXPECT_TRUE(testing::FakeModuleCalls("audit").empty());
@@ -525,7 +525,7 @@ TEST_F(NewLogTest, AuditInterfaceGetsTheRecordAsTheHostSentIt) {
   // Neither cut nor completed: the bridge starts before the pipeline.
   EXPECT_EQ(calls[2], (std::vector<std::string>{"UserLogout", "11", "110101199001011234", "",
                                                 "ABCDEFGHIJKLMN"}));
-  EXPECT_EQ(RecordText(WrittenRecords().back().machine_name), "ABCDEFGHIJ");
+  EXPECT_EQ(FixedText(WrittenRecords().back().machine_name), "ABCDEFGHIJ");
 }
 
 TEST_F(NewLogTest, JubaoGetsTheNormalisedEvent) {
@@ -539,7 +539,7 @@ TEST_F(NewLogTest, JubaoGetsTheNormalisedEvent) {
   Write(MakeEvent(kEventLogOff, "123", "10.0.0.5"));  // the switch is off
   config().jubao = 1;
   ID_LOG_RECORD record = MakeEvent(kEventLogOn, "123", "10.0.0.5");
-  SetRecordText(record.machine_name, "ABCDEFGHIJKLMN");
+  SetFixedText(record.machine_name, "ABCDEFGHIJKLMN");
   Write(record);
   platform::SetDebugOutputHook(nullptr);
 

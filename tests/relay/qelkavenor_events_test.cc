@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_text.h"
+#include "base/time_text.h"
 #include "fakes/relay/relay_fakes.h"
-#include "frame/host_utils.h"
 #include "platform/env.h"
-#include "relay/record_text.h"
 #include "relay/relay_test_util.h"
 #include "testing/child_process.h"
 #include "testing/temp_site.h"
@@ -49,13 +49,13 @@ TEST(QelkavenorEventsTest, LogOnAndLogOffReachBothLogs) {
   auto plain = PlainDailyRecords();
   ASSERT_EQ(normalised.size(), 3u);
   ASSERT_EQ(plain.size(), 3u);
-  EXPECT_EQ(RecordText(normalised[0].card_number), "0000000123");
-  EXPECT_EQ(RecordText(plain[0].card_number), "123");
+  EXPECT_EQ(FixedText(normalised[0].card_number), "0000000123");
+  EXPECT_EQ(FixedText(plain[0].card_number), "123");
   for (const auto& records : {normalised, plain}) {
     EXPECT_EQ(records[0].event_kind, 1);
     EXPECT_EQ(+records[0].client_ip, testing::Ipv4("10.0.0.5"));
-    EXPECT_EQ(RecordText(records[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三, as GBK
-    EXPECT_EQ(RecordText(records[0].event_time), "2026-01-02 03:04:05");
+    EXPECT_EQ(FixedText(records[0].user_name), "\xd5\xc5\xc8\xfd");  // 张三, as GBK
+    EXPECT_EQ(FixedText(records[0].event_time), "2026-01-02 03:04:05");
     EXPECT_EQ(+records[0].cert_type, 11);
     EXPECT_EQ(records[1].event_kind, 0);
     EXPECT_EQ(records[2].event_kind, 2);

@@ -4,13 +4,13 @@
 
 #include <cstring>
 
+#include "base/fixed_text.h"
 #include "crypto/log_frame.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
 #include "platform/profile.h"
 #include "platform/socket.h"
 #include "relay/event_threads.h"
-#include "relay/record_text.h"
 
 namespace ostrel::testing {
 
@@ -31,13 +31,13 @@ uint32_t Ipv4(const char* text) {
 ID_LOG_RECORD MakeEvent(uint8_t kind, const char* card, const char* ip) {
   ID_LOG_RECORD record{};
   record.client_ip = Ipv4(ip);
-  SetRecordText(record.machine_name, "PC01");
-  SetRecordText(record.user_name, "\xd5\xc5\xc8\xfd");  // 张三
-  SetRecordText(record.cert_number, "110101199001011234");
+  SetFixedText(record.machine_name, "PC01");
+  SetFixedText(record.user_name, "\xd5\xc5\xc8\xfd");  // 张三
+  SetFixedText(record.cert_number, "110101199001011234");
   record.cert_type = 11;
-  SetRecordText(record.card_number, card);
+  SetFixedText(record.card_number, card);
   record.card_kind = 1;
-  SetRecordText(record.event_time, "2026-01-02 03:04:05");
+  SetFixedText(record.event_time, "2026-01-02 03:04:05");
   record.event_kind = kind;
   return record;
 }

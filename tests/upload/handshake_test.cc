@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "testing/centre_sim.h"
+#include "base/library_state.h"
 #include "fakes/fake_window.h"
-#include "frame/library_state.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
+#include "testing/centre_sim.h"
 #include "upload_site.h"
 
 namespace ostrel {

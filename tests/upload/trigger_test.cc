@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "base/stop_signal.h"
 #include "centre/ipport_config.h"
 #include "testing/centre_sim.h"
-#include "frame/stop_signal.h"
 #include "upload/upload_run.h"
 #include "upload/upload_trigger.h"
 #include "upload_site.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "platform/encoding.h"
 
 namespace ostrel::centre_sim {
@@ -61,9 +62,7 @@ std::string DescribeLine(std::string_view line) {
 }
 
 int32_t Int32At(std::string_view body, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(body[offset + i]);
-  return static_cast<int32_t>(v);
+  return static_cast<int32_t>(LoadLittleEndian32(body.data() + offset));
 }
 
 std::string TextAt(std::string_view body, size_t offset, size_t size) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_text.h"
 #include "command.h"
 #include "json_text.h"
 #include "localdb/barcode_database.h"
@@ -17,7 +18,7 @@ namespace {
 
 template <size_t N>
 std::string SlotJson(const char (&slot)[N]) {
-  return GbkJson(std::string(slot, strnlen(slot, N)));
+  return GbkJson(FixedText(slot, N));
 }
 
 int RunBarcode(const std::vector<std::string>& args) {

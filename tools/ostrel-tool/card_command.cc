@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_text.h"
 #include "command.h"
 #include "json_text.h"
 #include "localdb/card_database.h"
@@ -46,7 +47,7 @@ int RunCard(const std::vector<std::string>& args) {
     if (c.is(CardColumn::kInteger)) {
       json += std::to_string(static_cast<unsigned char>(bytes[c.offset]));
     } else {
-      json += GbkJson(std::string(bytes + c.offset, strnlen(bytes + c.offset, c.size)));
+      json += GbkJson(FixedText(bytes + c.offset, c.size));
     }
   }
   std::printf("%s}\n", json.c_str());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fixed_text.h"
 #include "command.h"
 #include "crypto/hex.h"
 #include "crypto/log_frame.h"
@@ -87,8 +88,7 @@ std::string RecordJson(const ID_LOG_RECORD& record) {
                 std::to_string(at[2]) + "." + std::to_string(at[3]) + "\"";
         break;
       case Type::kText:
-        json += GbkJson(std::string(reinterpret_cast<const char*>(at),
-                                    strnlen(reinterpret_cast<const char*>(at), f.size)));
+        json += GbkJson(FixedText(reinterpret_cast<const char*>(at), f.size));
         break;
       case Type::kSigned:
         json += std::to_string(LoadSigned(at, f.size));

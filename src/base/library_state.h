@@ -1,0 +1,17 @@
+// Whether the library's start-up let it run. A library cannot refuse its own
+// load here: when start-up refuses (an uninitialised version configuration),
+// the library stays loaded but inert. It starts no thread, every export that
+// has a failure result returns it at once, and those that have none
+// (QelWriteNewLog) do nothing and return 1.
+#ifndef OSTREL_FRAME_LIBRARY_STATE_H_
+#define OSTREL_FRAME_LIBRARY_STATE_H_
+
+namespace ostrel {
+
+// True once start-up has refused. Exports check it first.
+bool LibraryRefused();
+void SetLibraryRefused(bool refused);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_FRAME_LIBRARY_STATE_H_

@@ -1,0 +1,190 @@
+#include "centre/centre_client.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "centre/ipport_config.h"
+#include "text/centre_texts.h"
+
+namespace ostrel {
+
+void PrintCentreMessage(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+CCenterClient::~CCenterClient() { Close(); }
+
+int CCenterClient::Connect(const char* host, int port) {
+  Close();
+  m_socket = platform::OpenTcpSocket();
+  if (m_socket == platform::kInvalidSocket) return 0;
+  uint32_t address = 0;
+  if (!platform::ResolveIpv4(host, &address) || port < 0 || port > 0xFFFF) {
+    platform::SetLastSocketError(platform::kSocketErrorInvalidArgument);
+    return 0;
+  }
+  if (!platform::ConnectSocket(m_socket, address, static_cast<uint16_t>(port), kConnectTimeoutMs)) {
+    return 0;
+  }
+  // A request leaves at once rather than wait for the centre's delayed
+  // acknowledgement of the one before.
+  platform::SetNoDelay(m_socket);
+  return platform::SetSocketTimeouts(m_socket, kIoTimeoutMs) ? 1 : 0;
+}
+
+int CCenterClient::Close() {
+  platform::CloseSocket(m_socket);
+  m_socket = platform::kInvalidSocket;
+  return 1;
+}
+
+bool CCenterClient::SendAll(platform::SendPiece* pieces, size_t count, size_t* sent) {
+  if (sent != nullptr) *sent = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (count > 0) {
+    if (pieces->length == 0) {
+      ++pieces;
+      --count;
+      continue;
+    }
+    int64_t n = platform::SendSome(m_socket, pieces, count);
+    if (n <= 0) return false;
+    if (sent != nullptr) *sent += static_cast<size_t>(n);
+    // Steps over what went; a piece that went in part is left with its rest.
+    for (; n > 0 && static_cast<size_t>(n) >= pieces->length; --count) {
+      n -= static_cast<int64_t>(pieces->length);
+      ++pieces;
+    }
+    if (count == 0) break;
+    pieces->data = static_cast<const uint8_t*>(pieces->data) + n;
+    pieces->length -= static_cast<size_t>(n);
+    // A blocking send comes back short when a signal interrupted it or its
+    // time-out ran out part-way; only the first may go on.
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kIoTimeoutMs)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int CCenterClient::SendData(const void* data, int length) {
+  if (data == nullptr || length <= 0) return 0;
+  platform::SendPiece piece{data, static_cast<size_t>(length)};
+  return SendAll(&piece, 1) ? length : 0;
+}
+
+int CCenterClient::RecvData(void* buffer, int length) {
+  if (buffer == nullptr || length <= 0) return 0;
+  return platform::ReceiveAll(m_socket, buffer, static_cast<size_t>(length)) ? length : 0;
+}
+
+int CCenterClient::SendRequest(uint8_t command, const char* body, size_t length) {
+  std::memset(m_stPacket, 0, sizeof m_stPacket);
+  PACKET_HEAD h = MakePacketHead(command, static_cast<uint32_t>(length));
+  std::memcpy(m_stPacket, &h, sizeof h);
+  // Head and body leave together, in one send.
+  platform::SendPiece pieces[] = {{m_stPacket, sizeof h}, {body, length}};
+  const bool sent = SendAll(pieces, 2);
+  return sent && length > 0 ? 1 : 0;
+}
+
+int CCenterClient::RqCheckVer(const char* text) {
+  return SendRequest(kCmdCheckVer, text, text == nullptr ? 0 : std::strlen(text));
+}
+
+int CCenterClient::RqHandShake() {
+  char bar_id[260] = {};
+  if (!CIpPortConfig().GetBarId(bar_id, sizeof bar_id)) return 0;
+  return SendRequest(kCmdHandShake, bar_id, std::strlen(bar_id));
+}
+
+int CCenterClient::SendMarker(const uint8_t (&marker)[sizeof(PACKET_HEAD)]) {
+  std::memset(m_stPacket, 0, sizeof m_stPacket);
+  std::memcpy(m_stPacket, marker, sizeof marker);
+  return SendData(m_stPacket, sizeof marker) != 0 ? 1 : 0;
+}
+
+int CCenterClient::RqHandShakeEnd() { return SendMarker(kHandShakeEndMarker); }
+
+int CCenterClient::RqUpLog(const char* line) {
+  return SendRequest(kCmdUpLog, line, line == nullptr ? 0 : std::strlen(line));
+}
+
+int CCenterClient::RqUpEnd() { return SendMarker(kUpEndMarker); }
+
+int CCenterClient::RqSendMachineInfo(const void* data, int length) {
+  const size_t announced = length > 0 ? static_cast<size_t>(length) : 0;
+  PACKET_HEAD h = MakePacketHead(kCmdMachineInfo, static_cast<uint32_t>(announced));
+  const size_t body = data != nullptr ? announced : 0;
+  platform::SendPiece pieces[] = {{&h, sizeof h}, {data, body}};
+  size_t sent = 0;
+  if (SendAll(pieces, 2, &sent) && body > 0) return 1;
+  PrintCentreMessage(sent < sizeof h ? text::kRqSendMachineInfoHeadFailed
+                                     : text::kRqSendMachineInfoBodyFailed);
+  return 0;
+}
+
+bool CCenterClient::ReceiveHead(uint32_t* length) {
+  std::memset(m_stPacket, 0, sizeof m_stPacket);
+  if (RecvData(m_stPacket, sizeof(PACKET_HEAD)) != sizeof(PACKET_HEAD)) return false;
+  *length = PacketBodyLength(head());
+  return true;
+}
+
+bool CCenterClient::ReceiveBody(uint32_t length) {
+  if (length <= kMaxBodyLength) {
+    return RecvData(body(), static_cast<int>(length)) == static_cast<int>(length);
+  }
+  if (length <= kMaxDrainLength) {
+    for (uint32_t left = length; left > 0;) {
+      int chunk = static_cast<int>(std::min<uint32_t>(left, kMaxBodyLength));
+      if (RecvData(body(), chunk) != chunk) break;
+      left -= static_cast<uint32_t>(chunk);
+    }
+  }
+  return false;
+}
+
+int CCenterClient::RcvCheckVer() {
+  uint32_t length = 0;
+  if (!ReceiveHead(&length) || length == 0 || !ReceiveBody(length)) return 0;
+  // The buffer was cleared, so a body shorter than the buffer is terminated;
+  // the comparisons look at the length and need no terminator.
+  if (length >= 5 && std::memcmp(body(), "Error", 5) == 0) return 1;
+  if (length >= 2 && std::memcmp(body(), "OK", 2) == 0) return 2;
+  return 0;
+}
+
+int CCenterClient::RcvHandShake() {
+  uint32_t length = 0;
+  return ReceiveHead(&length) && length == 0 ? 1 : 0;
+}
+
+int CCenterClient::RcvUpResult(char* out, size_t size) {
+  uint32_t length = 0;
+  if (!ReceiveHead(&length) || length == 0 || !ReceiveBody(length)) return 0;
+  if (out == nullptr || size == 0) return 0;
+  size_t n = std::min<size_t>(length, size - 1);
+  std::memcpy(out, body(), n);
+  out[n] = '\0';
+  return 1;
+}
+
+int CCenterClient::RcvUpFinish() {
+  uint32_t length = 0;
+  return ReceiveHead(&length) && length == 0 && head().command == kCmdUpFinish ? 1 : 0;
+}
+
+int CCenterClient::RcvSendMachineInfo() {
+  uint32_t length = 0;
+  if (!ReceiveHead(&length) || (length > 0 && !ReceiveBody(length))) {
+    PrintCentreMessage(text::kRcvSendMachineInfoFailed);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,53 @@
+// The library's application object: start-up when a process loads the
+// library, shut-down when it unloads it.
+#ifndef OSTREL_FRAME_APPLICATION_H_
+#define OSTREL_FRAME_APPLICATION_H_
+
+#include <memory>
+#include <span>
+
+#include "base/stop_signal.h"
+#include "base/worker_group.h"
+#include "platform/named_mutex.h"
+#include "versioncfg/version_record.h"
+
+namespace ostrel {
+
+// Worker threads run only in the registration client, found by this exact
+// executable name.
+inline constexpr char kRegistrationClientName[] = "qelkavenor";
+// Held by the first registration client of the system for its whole life.
+inline constexpr char kMainMarkerName[] = "QEL_OSTREL_891383764_MAIN";
+
+// One worker thread of the library and when start-up runs it.
+struct WorkerEntry {
+  const char* name;      // thread name, at most 15 characters
+  bool once_per_system;  // only in the first registration client of the system
+  bool (*wanted)(const VersionConfigRecord& config);  // null: always
+  void (*run)(const StopSignal& stop);
+};
+
+// Every worker, in start order (workers.cc).
+std::span<const WorkerEntry> Workers();
+
+class Application {
+ public:
+  // False when start-up refused; the library then stays inert.
+  bool InitInstance();
+  // Stops and joins the workers and releases the first-in-system marker.
+  void ExitInstance();
+
+ private:
+  std::unique_ptr<platform::ProcessMarker> main_marker_;
+  WorkerGroup workers_;
+};
+
+// The process's application object: created and started when the library is
+// loaded, shut down and destroyed when it is unloaded or the process exits.
+// Both are safe to call more than once.
+void StartLibrary();
+void StopLibrary();
+
+}  // namespace ostrel
+
+#endif  // OSTREL_FRAME_APPLICATION_H_

@@ -1,0 +1,86 @@
+// Every C function libostrel.so exports. Each is a thin shell over a
+// subsystem's C++ interface: a library that start-up left inert answers with
+// its failure result, and nothing thrown below escapes to the host.
+#include "base/library_state.h"
+#include "centre/download_server.h"
+#include "centre/link_checks.h"
+#include "ostrel/id_log.h"
+#include "ostrel/ostrel.h"
+#include "relay/host_exit.h"
+#include "relay/write_new_log.h"
+#include "upload/handshake.h"
+#include "upload/upload_run.h"
+
+namespace {
+
+// Runs `body` unless the library is inert; `failure` when it is, or when
+// `body` throws.
+template <typename Body>
+int Guarded(int failure, Body body) {
+  try {
+    if (ostrel::LibraryRefused()) return failure;
+    return body();
+  } catch (...) {
+    return failure;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+OSTREL_EXPORT int OSTREL_STDCALL QelUp(char* centre_host, int centre_port) {
+  return Guarded(0, [&] { return ostrel::RunUpload(centre_host, centre_port).result(); });
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,
+                                                const char* check_text) {
+  return Guarded(0, [&] { return ostrel::VerifyBarId(centre_host, centre_port, check_text); });
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL QelHandShake(const char* centre_host, int centre_port) {
+  return Guarded(0, [&] { return ostrel::HandShake(centre_host, centre_port); });
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL QelWriteNewLog(const void* record) {
+  if (record == nullptr) return 1;
+  // The event is as far as it got when something throws; the result is 1
+  // either way.
+  Guarded(1, [&] {
+    ostrel::EventInProgress in_progress;
+    ostrel::WriteNewLog(record);
+    return 1;
+  });
+  return 1;
+}
+
+// The counts only read the logs, so they answer even while the library is
+// inert.
+OSTREL_EXPORT int OSTREL_STDCALL GetQelIdLogCount(int day_offset) {
+  try {
+    return CQelKavenorIDLog().GetRecordCount(day_offset);
+  } catch (...) {
+    return -1;
+  }
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL GetQelIdLogReadCount(int day_offset) {
+  try {
+    return CQelKavenorIDLog().GetReadCount(day_offset);
+  } catch (...) {
+    return -1;
+  }
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port, char* message,
+                                                      int message_size) {
+  return Guarded(0, [&] { return ostrel::CheckPort(host, port, message, message_size); });
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buffer_size) {
+  return Guarded(0, [&] { return ostrel::DownloadServer(buffer, buffer_size); });
+}
+
+OSTREL_EXPORT int OstrelLoadRefused(void) { return ostrel::LibraryRefused() ? 1 : 0; }
+
+}  // extern "C"
