@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "localdb/card_database.h"
-#include "testing/jet4_writer.h"
+#include "testing/database_fixtures.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {
@@ -24,35 +24,7 @@ std::string CardNumber(int i) {
 // A site whose host directory holds a card database of `cards` formal cards.
 std::unique_ptr<testing::TempSite> CardSite(int cards) {
   auto site = std::make_unique<testing::TempSite>();
-  testing::Jet4Writer w;
-  w.SetPassword("kvm5730");
-  std::vector<testing::JetColumn> columns;
-  for (const CardColumn& c : kCardColumns) {
-    columns.push_back({c.name, c.is(CardColumn::kInteger) ? testing::JetColumnType::kInteger
-                                                          : testing::JetColumnType::kText});
-  }
-  w.AddTable("UserInfo", columns);
-  w.AddTable("TempUserInfo", {{"id_num"}});
-  for (int i = 0; i < cards; ++i) {
-    std::vector<testing::JetValue> row = {CardNumber(i),
-                                          std::string("U").append(CardNumber(i)),
-                                          std::string("张三"),
-                                          std::string("123"),
-                                          1,
-                                          std::string("11"),
-                                          std::string("110101199001011234"),
-                                          std::string("测试科技有限公司"),
-                                          std::string("汉"),
-                                          std::string("1990-01-01"),
-                                          std::string("星光网吧"),
-                                          std::string("2006101012"),
-                                          std::string("2026-01-01 08:00:00"),
-                                          std::string("2027-01-01"),
-                                          std::string("城关派出所"),
-                                          2};
-    w.AddRow("UserInfo", row);
-  }
-  w.WriteFile(site->host_dir() + "/QELCard.mdb");
+  testing::WriteManyCardsDatabase(site->host_dir() + "/QELCard.mdb", cards);
   return site;
 }
 

@@ -19,17 +19,12 @@
 #include "ostrel/ostrel.h"
 #include "platform/env.h"
 #include "platform/profile.h"
-#include "testing/jet4_writer.h"
+#include "testing/database_fixtures.h"
 #include "testing/temp_site.h"
 #include "text/jubao_texts.h"
 #include "versioncfg/version_config.h"
 
 namespace {
-
-using ostrel::testing::Jet4Writer;
-using ostrel::testing::JetColumn;
-using ostrel::testing::JetColumnType;
-using ostrel::testing::JetValue;
 
 // One site for the whole run, with one log server, removed at exit.
 ostrel::testing::TempSite& Site() {
@@ -51,36 +46,19 @@ ID_LOG_RECORD Event(uint8_t kind) {
   std::strcpy(record.user_name, "\xd5\xc5\xc8\xfd");
   std::strcpy(record.cert_number, "110101199001011234");
   record.cert_type = 11;
-  std::strcpy(record.card_number, "0000012345");
+  std::strcpy(record.card_number, "0000000999");
   record.card_kind = 1;
   record.event_kind = kind;
   std::strcpy(record.event_time, "2024-06-11 20:15:03");
   return record;
 }
 
-// The card database with the benchmark's card in UserInfo.
+// The benchmark's card is the last of a card database of 1,000.
+constexpr int kCards = 1000;
+
 void WriteCardDatabase() {
-  const char* const kText[] = {"id_num",       "id_usernum", "id_name",        "id_key",
-                               "id_cardkind",  "id_idcard",  "id_workcompany", "id_nationname",
-                               "id_born",      "id_barname", "id_barid",       "id_begintime",
-                               "id_validtime", "id_police"};
-  std::vector<JetColumn> columns;
-  std::vector<JetValue> row;
-  for (const char* name : kText) {
-    columns.push_back({name});
-    row.emplace_back(std::in_place, std::in_place_type<std::string>,
-                     name == std::string("id_num") ? "0000012345" : "1");
-  }
-  columns.push_back({"id_sex", JetColumnType::kInteger});
-  columns.push_back({"id_userinfokind", JetColumnType::kInteger});
-  row.emplace_back(std::in_place, std::in_place_type<int32_t>, 1);
-  row.emplace_back(std::in_place, std::in_place_type<int32_t>, 1);
-  Jet4Writer writer;
-  writer.SetPassword("kvm5730");
-  writer.AddTable("UserInfo", columns);
-  writer.AddTable("TempUserInfo", {{"id_num"}});
-  writer.AddRow("UserInfo", row);
-  writer.WriteFile(ostrel::platform::JoinPath(Site().host_dir(), "QELCard.mdb"));
+  ostrel::testing::WriteManyCardsDatabase(
+      ostrel::platform::JoinPath(Site().host_dir(), "QELCard.mdb"), kCards);
 }
 
 // The store's append to the log server's copy of today's log, one store

@@ -23,7 +23,7 @@
 #include "ostrel/id_log.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
-#include "testing/jet4_writer.h"
+#include "testing/database_fixtures.h"
 #include "testing/temp_site.h"
 #include "upload/upload_line.h"
 #include "versioncfg/version_config.h"
@@ -150,19 +150,7 @@ struct Site {
 
   // A row in BarcodeInfo for every second of the 100 card numbers used.
   void WriteBarcodeDatabase() {
-    testing::Jet4Writer w;
-    w.SetPassword("kvm5730");
-    const std::vector<testing::JetColumn> columns = {
-        {"id_num"}, {"id_barcode"}, {"id_name"}, {"id_cardkind"}, {"id_idcard"}};
-    w.AddTable("BarcodeInfo", columns);
-    w.AddTable("BarcodeInfoUpload", columns);
-    for (int n = 0; n < 100; n += 2) {
-      char card[16];
-      std::snprintf(card, sizeof card, "%010d", n);
-      w.AddRow("BarcodeInfo", {std::string(card), "BC" + std::to_string(n), "Name",
-                               std::string("11"), "ID" + std::to_string(n)});
-    }
-    w.WriteFile(site.host_dir() + "/qelinfo.mdb");
+    testing::WriteManyBarcodesDatabase(site.host_dir() + "/qelinfo.mdb", 100, 2);
   }
 
   testing::TempSite site;

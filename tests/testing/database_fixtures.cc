@@ -1,5 +1,6 @@
 #include "testing/database_fixtures.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/encoding.h"
@@ -49,6 +50,16 @@ std::vector<JetColumn> CardColumns(bool formal, bool police) {
   if (police) c.push_back({"id_police"});
   c.push_back({"id_userinfokind", JetColumnType::kInteger});
   return c;
+}
+
+std::vector<JetColumn> BarcodeColumns() {
+  return {{"id_num"}, {"id_barcode"}, {"id_name"}, {"id_cardkind"}, {"id_idcard"}};
+}
+
+std::string CardNumber(int n) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%010d", n);
+  return number;
 }
 
 std::string LongCompany(size_t n) {
@@ -109,10 +120,8 @@ bool WriteCardDatabase(const std::string& path, const DatabaseOptions& options) 
 bool WriteBarcodeDatabase(const std::string& path, const DatabaseOptions& options) {
   Jet4Writer w;
   w.SetPassword(options.password);
-  std::vector<JetColumn> columns = {
-      {"id_num"}, {"id_barcode"}, {"id_name"}, {"id_cardkind"}, {"id_idcard"}};
-  w.AddTable("BarcodeInfo", columns);
-  w.AddTable("BarcodeInfoUpload", columns);
+  w.AddTable("BarcodeInfo", BarcodeColumns());
+  w.AddTable("BarcodeInfoUpload", BarcodeColumns());
   RowMaker m{options.encoded};
   auto row = [&](const char* table, const char* num, const char* barcode, const char* name,
                  const char* kind, const char* idcard) {
@@ -127,6 +136,37 @@ bool WriteBarcodeDatabase(const std::string& path, const DatabaseOptions& option
           "110101199001011234") &&
       row("BarcodeInfoUpload", "0000000888", "BC-ONLY-UPLOAD-888", "周九", "94",
           "888888198808088888");
+  return ok && w.WriteFile(path);
+}
+
+bool WriteManyCardsDatabase(const std::string& path, int cards) {
+  Jet4Writer w;
+  w.SetPassword(kDatabasePassword);
+  w.AddTable("UserInfo", CardColumns(true, true));
+  w.AddTable("TempUserInfo", CardColumns(false, false));
+  bool ok = true;
+  for (int n = 0; ok && n < cards; ++n) {
+    const std::string number = CardNumber(n);
+    ok = w.AddRow("UserInfo", {number, "U" + number, std::string("张三"), std::string("123"), 1,
+                               std::string("11"), std::string("110101199001011234"),
+                               std::string("测试科技有限公司"), std::string("汉"),
+                               std::string("1990-01-01"), std::string("星光网吧"),
+                               std::string("2006101012"), std::string("2026-01-01 08:00:00"),
+                               std::string("2027-01-01"), std::string("城关派出所"), 2});
+  }
+  return ok && w.WriteFile(path);
+}
+
+bool WriteManyBarcodesDatabase(const std::string& path, int cards, int step) {
+  Jet4Writer w;
+  w.SetPassword(kDatabasePassword);
+  w.AddTable("BarcodeInfo", BarcodeColumns());
+  w.AddTable("BarcodeInfoUpload", BarcodeColumns());
+  bool ok = true;
+  for (int n = 0; ok && n < cards; n += step) {
+    ok = w.AddRow("BarcodeInfo", {CardNumber(n), "BC" + std::to_string(n), std::string("Name"),
+                                  std::string("11"), "ID" + std::to_string(n)});
+  }
   return ok && w.WriteFile(path);
 }
 

@@ -32,6 +32,13 @@ bool WriteCardDatabase(const std::string& path, const DatabaseOptions& options =
 // BC-UPLOAD-0000000123 张三旧; 0000000888 BC-ONLY-UPLOAD-888 周九.
 bool WriteBarcodeDatabase(const std::string& path, const DatabaseOptions& options = {});
 
+// Large databases for benchmarks. "QELCard.mdb" with `cards` formal cards
+// numbered from 0000000000, every column filled; TempUserInfo empty.
+bool WriteManyCardsDatabase(const std::string& path, int cards);
+// "qelinfo.mdb" with a BarcodeInfo row for every `step`-th of the card
+// numbers below `cards` ("BC<n>", "ID<n>"); BarcodeInfoUpload empty.
+bool WriteManyBarcodesDatabase(const std::string& path, int cards, int step);
+
 // The shared fixtures: Access files with the same rows, made by an
 // independent library, in ../shared/fixtures beside the repository.
 bool SharedFixturesPresent();
