@@ -39,6 +39,10 @@ struct Location {
 
 Location Find(const std::vector<std::string_view>& lines, std::string_view section,
               std::string_view key) {
+  // Names in the file are read without blanks at their ends, so the names
+  // looked for are too, as the Windows functions do.
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
   Location at;
   bool inside = false;
   for (size_t i = 0; i < lines.size(); ++i) {
