@@ -124,7 +124,7 @@ bool WriteProfileString(const std::string& file, std::string_view section, std::
   // Such names or values could not be read back as they were written.
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
       section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-      TrimBlanks(key).empty()) {
+      TrimBlanks(key).empty() || TrimBlanks(key).starts_with('[')) {
     return false;
   }
   std::string entry = std::string(TrimBlanks(key)) + "=" + std::string(value);

@@ -38,5 +38,19 @@ TEST(ProfileNamesTest, BlankPaddedNamesReadBackWhatTheyWrote) {
   EXPECT_EQ(contents.find("10.0.0.1"), std::string::npos) << contents;
 }
 
+// A key line that begins with '[' reads as a section line, so such a key
+// could never be read back: the write is refused, and the file kept as it was.
+TEST(ProfileNamesTest, RefusesAKeyThatWouldReadAsASection) {
+  testing::TempSite site;
+  const std::string file = site.host_dir() + "/names.ini";
+  ASSERT_TRUE(WriteFileAtomic(file, "[Main]\r\nk=1\r\n[Next]\r\nn=2\r\n"));
+
+  EXPECT_FALSE(WriteProfileString(file, "Main", "[Next]x", "v"));
+  EXPECT_FALSE(WriteProfileString(file, "Main", " [a", "v"));
+  EXPECT_EQ(Contents(file), "[Main]\r\nk=1\r\n[Next]\r\nn=2\r\n");
+  EXPECT_EQ(GetProfileString(file, "Next", "n", "none"), "2");
+  EXPECT_EQ(GetProfileString(file, "Main", "k", "none"), "1");
+}
+
 }  // namespace
 }  // namespace ostrel::platform
