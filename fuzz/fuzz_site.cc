@@ -1,5 +1,7 @@
 #include "fuzz_site.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +14,11 @@ namespace {
 struct Site {
   std::string dir, root, host;
   Site() {
+    // Atomic writes sync to disk; on a memory file system that costs
+    // nothing, and the file-based targets run many times faster.
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ostrel-fuzz-XXXXXX";
+    std::string base = tmp && *tmp ? tmp : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string pattern = base + "/ostrel-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();

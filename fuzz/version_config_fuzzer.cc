@@ -16,6 +16,7 @@
 
 namespace {
 
+// A text without its terminator fills its field, and never reaches past it.
 void ReadEveryField(const ostrel::VersionConfigRecord& record) {
   for (const ostrel::VersionField& field : ostrel::VersionFields()) {
     switch (field.kind) {
@@ -24,11 +25,11 @@ void ReadEveryField(const ostrel::VersionConfigRecord& record) {
         ostrel::BillingSystemName(ostrel::GetFieldNumber(record, field));
         break;
       case ostrel::FieldKind::kText:
-        if (ostrel::GetFieldText(record, field).size() >= field.size) std::abort();
+        if (ostrel::GetFieldText(record, field).size() > field.size) std::abort();
         break;
       case ostrel::FieldKind::kIdTypes:
         for (size_t slot = 0; slot < ostrel::kIdTypeSlots; ++slot) {
-          if (ostrel::GetFieldText(record, field, slot).size() >= ostrel::kIdTypeSize) std::abort();
+          if (ostrel::GetFieldText(record, field, slot).size() > ostrel::kIdTypeSize) std::abort();
         }
         break;
     }
