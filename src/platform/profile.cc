@@ -39,6 +39,10 @@ struct Location {
 
 Location Find(const std::vector<std::string_view>& lines, std::string_view section,
               std::string_view key) {
+  // Names in the file are read without blanks at their ends, so the names
+  // looked for are too, as the Windows functions do.
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
   Location at;
   bool inside = false;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -120,7 +124,7 @@ bool WriteProfileString(const std::string& file, std::string_view section, std::
   // Such names or values could not be read back as they were written.
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
       section.find(']') != std::string_view::npos || key.find('=') != std::string_view::npos ||
-      TrimBlanks(key).empty()) {
+      TrimBlanks(key).empty() || TrimBlanks(key).starts_with('[')) {
     return false;
   }
   std::string entry = std::string(TrimBlanks(key)) + "=" + std::string(value);
