@@ -13,15 +13,28 @@ namespace ostrel::platform {
 
 namespace {
 
-// Made when the module loads, so that a signal handler never has to make it.
-const int g_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-std::atomic<bool> g_raised{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "raised from signal handlers");
+// Both constant-initialised: the library's start-up runs before the dynamic
+// initialisers of its other files, and a signal handler may come first too.
+constinit std::atomic<int> g_fd{-1};
+constinit std::atomic<bool> g_raised{false};
+static_assert(std::atomic<int>::is_always_lock_free, "used from signal handlers");
+static_assert(std::atomic<bool>::is_always_lock_free, "used from signal handlers");
+
+// Made on first use with plain system calls, which a signal handler may make.
+int Fd() {
+  int fd = g_fd.load();
+  if (fd >= 0) return fd;
+  int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (made < 0) return -1;
+  if (g_fd.compare_exchange_strong(fd, made)) return made;
+  close(made);  // another thread was first
+  return fd;
+}
 
 }  // namespace
 
 namespace internal {
-int WaitInterruptFd() { return g_fd; }
+int WaitInterruptFd() { return Fd(); }
 }  // namespace internal
 
 void InterruptAllWaits() {
@@ -29,9 +42,9 @@ void InterruptAllWaits() {
   g_raised.store(true);
   // The counter stays above zero, so the fd stays readable for every poll
   // until it is cleared.
-  if (g_fd >= 0) {
+  if (const int fd = Fd(); fd >= 0) {
     uint64_t one = 1;
-    ssize_t ignored = write(g_fd, &one, sizeof one);
+    ssize_t ignored = write(fd, &one, sizeof one);
     (void)ignored;
   }
   errno = saved;
@@ -39,9 +52,9 @@ void InterruptAllWaits() {
 
 void ClearWaitInterrupt() {
   g_raised.store(false);
-  if (g_fd >= 0) {
+  if (const int fd = g_fd.load(); fd >= 0) {
     uint64_t count = 0;
-    ssize_t ignored = read(g_fd, &count, sizeof count);
+    ssize_t ignored = read(fd, &count, sizeof count);
     (void)ignored;
   }
 }
