@@ -74,11 +74,13 @@ TEST_F(SlowCentreTest, AReplySentAByteAtATimeMissesItsOneDeadline) {
         platform::SleepMilliseconds(kTrickleMs);
       }
     });
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();  // the check's and handshake's messages
     const Clock::time_point start = Clock::now();
-    EXPECT_TRUE(k.failed(server.port()));
-    EXPECT_LT(SecondsSince(start), 1.5);
+    const bool failed = k.failed(server.port());
+    const double waited = SecondsSince(start);
     ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(failed);
+    EXPECT_LT(waited, 1.5);
   }
   EXPECT_EQ(UploadSite::ReadCount(), 0);
 }
