@@ -42,6 +42,11 @@ OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buf
 // stays loaded but inert, and a host that must not run so asks this.
 OSTREL_EXPORT int OstrelLoadRefused(void);
 
+// Tells the library that its host is ending: every exchange with the centre
+// that waits (a connect, a send, a reply) ends at once as failed, and later
+// ones fail at once. Safe to call from a signal handler.
+OSTREL_EXPORT void OstrelStop(void);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

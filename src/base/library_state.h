@@ -12,6 +12,15 @@ namespace ostrel {
 bool LibraryRefused();
 void SetLibraryRefused(bool refused);
 
+// True once the library or its host is stopping (the library is unloaded,
+// the host was told to end). Raising it ends every wait of a connect, send or
+// receive in the process at once, so that no slow or silent centre holds the
+// stop; exchanges started later fail at once. Safe in a signal handler.
+void RaiseLibraryStopping();
+// Lets exchanges run again (the library starts anew in the same process).
+void ClearLibraryStopping();
+bool LibraryStopping();
+
 }  // namespace ostrel
 
 #endif  // OSTREL_FRAME_LIBRARY_STATE_H_

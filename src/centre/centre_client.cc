@@ -1,11 +1,11 @@
 #include "centre/centre_client.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "centre/ipport_config.h"
+#include "platform/local_time.h"
 #include "text/centre_texts.h"
 
 namespace ostrel {
@@ -26,13 +26,14 @@ int CCenterClient::Connect(const char* host, int port) {
     platform::SetLastSocketError(platform::kSocketErrorInvalidArgument);
     return 0;
   }
-  if (!platform::ConnectSocket(m_socket, address, static_cast<uint16_t>(port), kConnectTimeoutMs)) {
+  if (!platform::ConnectSocket(m_socket, address, static_cast<uint16_t>(port),
+                               timeouts_.connect_ms)) {
     return 0;
   }
   // A request leaves at once rather than wait for the centre's delayed
   // acknowledgement of the one before.
   platform::SetNoDelay(m_socket);
-  return platform::SetSocketTimeouts(m_socket, kIoTimeoutMs) ? 1 : 0;
+  return platform::SetSocketTimeouts(m_socket, timeouts_.io_ms) ? 1 : 0;
 }
 
 int CCenterClient::Close() {
@@ -43,14 +44,14 @@ int CCenterClient::Close() {
 
 bool CCenterClient::SendAll(platform::SendPiece* pieces, size_t count, size_t* sent) {
   if (sent != nullptr) *sent = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t deadline = platform::MonotonicMilliseconds() + timeouts_.io_ms;
   while (count > 0) {
     if (pieces->length == 0) {
       ++pieces;
       --count;
       continue;
     }
-    int64_t n = platform::SendSome(m_socket, pieces, count);
+    int64_t n = platform::SendSomeBy(m_socket, pieces, count, deadline);
     if (n <= 0) return false;
     if (sent != nullptr) *sent += static_cast<size_t>(n);
     // Steps over what went; a piece that went in part is left with its rest.
@@ -61,11 +62,6 @@ bool CCenterClient::SendAll(platform::SendPiece* pieces, size_t count, size_t* s
     if (count == 0) break;
     pieces->data = static_cast<const uint8_t*>(pieces->data) + n;
     pieces->length -= static_cast<size_t>(n);
-    // A blocking send comes back short when a signal interrupted it or its
-    // time-out ran out part-way; only the first may go on.
-    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kIoTimeoutMs)) {
-      return false;
-    }
   }
   return true;
 }
@@ -76,9 +72,21 @@ int CCenterClient::SendData(const void* data, int length) {
   return SendAll(&piece, 1) ? length : 0;
 }
 
+bool CCenterClient::ReceiveBy(void* buffer, size_t length, int64_t deadline_ms) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  while (length > 0) {
+    const int64_t n = platform::ReceiveSomeBy(m_socket, p, length, deadline_ms);
+    if (n <= 0) return false;
+    p += n;
+    length -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 int CCenterClient::RecvData(void* buffer, int length) {
   if (buffer == nullptr || length <= 0) return 0;
-  return platform::ReceiveAll(m_socket, buffer, static_cast<size_t>(length)) ? length : 0;
+  const int64_t deadline = platform::MonotonicMilliseconds() + timeouts_.io_ms;
+  return ReceiveBy(buffer, static_cast<size_t>(length), deadline) ? length : 0;
 }
 
 int CCenterClient::SendRequest(uint8_t command, const char* body, size_t length) {
@@ -129,20 +137,19 @@ int CCenterClient::RqSendMachineInfo(const void* data, int length) {
 
 bool CCenterClient::ReceiveHead(uint32_t* length) {
   std::memset(m_stPacket, 0, sizeof m_stPacket);
-  if (RecvData(m_stPacket, sizeof(PACKET_HEAD)) != sizeof(PACKET_HEAD)) return false;
+  reply_deadline_ms_ = platform::MonotonicMilliseconds() + timeouts_.io_ms;
+  if (!ReceiveBy(m_stPacket, sizeof(PACKET_HEAD), reply_deadline_ms_)) return false;
   *length = PacketBodyLength(head());
   return true;
 }
 
 bool CCenterClient::ReceiveBody(uint32_t length) {
-  if (length <= kMaxBodyLength) {
-    return RecvData(body(), static_cast<int>(length)) == static_cast<int>(length);
-  }
+  if (length <= kMaxBodyLength) return ReceiveBy(body(), length, reply_deadline_ms_);
   if (length <= kMaxDrainLength) {
     for (uint32_t left = length; left > 0;) {
-      int chunk = static_cast<int>(std::min<uint32_t>(left, kMaxBodyLength));
-      if (RecvData(body(), chunk) != chunk) break;
-      left -= static_cast<uint32_t>(chunk);
+      const uint32_t chunk = std::min<uint32_t>(left, kMaxBodyLength);
+      if (!ReceiveBy(body(), chunk, reply_deadline_ms_)) break;
+      left -= chunk;
     }
   }
   return false;

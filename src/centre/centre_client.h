@@ -14,25 +14,31 @@ namespace ostrel {
 // Writes a message of the centre link to standard output at once.
 void PrintCentreMessage(const char* text);
 
+// How long an exchange with the centre may wait: for the connection, and for
+// each request to go out and each reply (head and body) to come in whole.
+struct CentreTimeouts {
+  int connect_ms = 10000;
+  int io_ms = 15000;
+};
+
 class CCenterClient {
  public:
-  static constexpr int kConnectTimeoutMs = 10000;
-  static constexpr int kIoTimeoutMs = 15000;
   // An oversized reply is read and dropped up to this size so that closing
   // the connection ends it cleanly; a larger one is left unread.
   static constexpr uint32_t kMaxDrainLength = 64 * 1024;
 
-  CCenterClient() = default;
+  explicit CCenterClient(const CentreTimeouts& timeouts = {}) : timeouts_(timeouts) {}
   virtual ~CCenterClient();
   CCenterClient(const CCenterClient&) = delete;
   CCenterClient& operator=(const CCenterClient&) = delete;
 
-  // 1 connected to host (dotted IPv4 or a name) within kConnectTimeoutMs; 0
-  // otherwise (an unresolvable name leaves kSocketErrorInvalidArgument).
+  // 1 connected to host (dotted IPv4 or a name) within the connect time-out;
+  // 0 otherwise (an unresolvable name leaves kSocketErrorInvalidArgument).
   int Connect(const char* host, int port);
   // Always 1; harmless when closed.
   int Close();
-  // `length` when all bytes went out (or arrived); 0 otherwise, also for 0.
+  // `length` when all bytes went out (or arrived) within the I/O time-out; 0
+  // otherwise, also for 0.
   int SendData(const void* data, int length);
   int RecvData(void* buffer, int length);
 
@@ -55,13 +61,19 @@ class CCenterClient {
   int RcvUpFinish();  // 1 for an empty reply with command kCmdUpFinish
   int RcvSendMachineInfo();
 
+  const CentreTimeouts& timeouts() const { return timeouts_; }
+  platform::SocketHandle socket() const { return m_socket; }
+
  private:
   // Sends the pieces back to back, in as few sends as they take; false on a
   // failure, with the count that went before it in `sent`.
   bool SendAll(platform::SendPiece* pieces, size_t count, size_t* sent = nullptr);
   int SendRequest(uint8_t command, const char* body, size_t length);
   int SendMarker(const uint8_t (&marker)[sizeof(PACKET_HEAD)]);
-  // Reads a reply's head into m_stPacket and returns its body length.
+  bool ReceiveBy(void* buffer, size_t length, int64_t deadline_ms);
+  // Reads a reply's head into m_stPacket and returns its body length. The
+  // whole reply, head and body, must arrive within one I/O time-out: a centre
+  // that trickles it must not hold the caller a time-out per byte.
   bool ReceiveHead(uint32_t* length);
   // Reads the body behind the head. A body longer than the buffer holds is
   // refused: drained when small enough, and false.
@@ -71,6 +83,8 @@ class CCenterClient {
 
   uint8_t m_stPacket[kPacketBufferSize] = {};
   platform::SocketHandle m_socket = platform::kInvalidSocket;
+  CentreTimeouts timeouts_;
+  int64_t reply_deadline_ms_ = 0;  // of the reply being received
 };
 
 }  // namespace ostrel

@@ -22,8 +22,9 @@ void PutMessage(const char* message, char* out, int size) {
 
 }  // namespace
 
-int VerifyBarId(const char* host, int port, const char* check_text) {
-  CCenterClient client;
+int VerifyBarId(const char* host, int port, const char* check_text,
+                const CentreTimeouts& timeouts) {
+  CCenterClient client(timeouts);
   if (!client.Connect(host, port)) {
     PrintCentreMessage(text::kVerifyConnectFailed);
     return 0;

@@ -15,6 +15,7 @@ bool Application::InitInstance() {
   // The first accessor of the process fills the shared block and reloads
   // the file into it.
   VersionConfig config;
+  ClearLibraryStopping();
   if (config->initialised == 0) {
     SetLibraryRefused(true);
     ui::ShowMessage(text::kStartupRefused);
@@ -39,6 +40,9 @@ bool Application::InitInstance() {
 }
 
 void Application::ExitInstance() {
+  // Ends an exchange a worker is waiting in, so that joining it waits for
+  // no centre.
+  RaiseLibraryStopping();
   workers_.StopAndJoin();
   main_marker_.reset();
 }

@@ -83,4 +83,6 @@ OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buf
 
 OSTREL_EXPORT int OstrelLoadRefused(void) { return ostrel::LibraryRefused() ? 1 : 0; }
 
+OSTREL_EXPORT void OstrelStop(void) { ostrel::RaiseLibraryStopping(); }
+
 }  // extern "C"

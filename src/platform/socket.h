@@ -1,7 +1,10 @@
 // IPv4 TCP sockets: the few calls the centre link, the hardware-audit client
 // and the test servers need, with the Winsock semantics they were written for
 // (blocking sockets with receive and send time-outs, a connect that waits a
-// bounded time). Every call retries on EINTR and never raises SIGPIPE.
+// bounded time). Every call retries on EINTR and never raises SIGPIPE, and
+// every wait of a connect, send or receive also ends, failing with
+// kSocketErrorInterrupted, when the wait interrupt is raised
+// (platform/wait_interrupt.h).
 #ifndef OSTREL_PLATFORM_SOCKET_H_
 #define OSTREL_PLATFORM_SOCKET_H_
 
@@ -58,6 +61,7 @@ bool ConnectSocket(SocketHandle socket, uint32_t address, uint16_t port, int tim
 
 // SO_RCVTIMEO and SO_SNDTIMEO: a receive or send that blocks longer fails.
 bool SetSocketTimeouts(SocketHandle socket, int timeout_ms);
+bool GetSocketTimeouts(SocketHandle socket, int* receive_ms, int* send_ms);
 // Sends small writes at once instead of waiting for the peer's
 // acknowledgement of earlier ones (TCP_NODELAY).
 bool SetNoDelay(SocketHandle socket);
@@ -78,6 +82,12 @@ int64_t SendSome(SocketHandle socket, const SendPiece* pieces, size_t count);
 // One receive: the count received (> 0), 0 when the peer closed, -1 on an
 // error or time-out.
 int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length);
+// Deadlines are points of MonotonicMilliseconds() (platform/local_time.h).
+inline constexpr int64_t kNoDeadline = INT64_MAX;
+// The two above with a deadline of the caller's in the place of the
+// socket's own time-outs, so that one deadline can hold for many calls.
+int64_t SendSomeBy(SocketHandle socket, const SendPiece* pieces, size_t count, int64_t deadline_ms);
+int64_t ReceiveSomeBy(SocketHandle socket, void* buffer, size_t length, int64_t deadline_ms);
 // Loops of the two above: true once all `length` bytes went out or came in.
 bool SendAll(SocketHandle socket, const void* data, size_t length);
 bool ReceiveAll(SocketHandle socket, void* buffer, size_t length);

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <climits>
 
+#include "platform/local_time.h"
 #include "platform/socket.h"
+#include "platform/wait_interrupt.h"
+#include "platform/wait_interrupt_posix.h"
 
 namespace ostrel::platform {
 
@@ -37,21 +40,109 @@ bool SetBlocking(int fd, bool blocking) {
   return fcntl(fd, F_SETFL, flags) == 0;
 }
 
-// poll() for `events`, restarted after signals with the time that is left.
-int PollFor(int fd, short events, int timeout_ms, short* revents) {
-  using Clock = std::chrono::steady_clock;
-  pollfd p{fd, events, 0};
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+// How a wait for a socket ended.
+enum class Wait { kReady, kTimedOut, kInterrupted, kFailed };
+
+// With no eventfd to watch, the interrupt is looked at this often.
+constexpr int64_t kInterruptPollMs = 100;
+
+// Waits for `events` on fd until deadline_ms, or until the wait interrupt is
+// raised; restarted after signals with the time that is left. Sets errno for
+// every end but kReady.
+Wait WaitForSocket(int fd, short events, int64_t deadline_ms) {
+  const int interrupt_fd = internal::WaitInterruptFd();
   for (;;) {
-    int n = poll(&p, 1, timeout_ms);
-    if (n >= 0 || errno != EINTR) {
-      *revents = p.revents;
-      return n;
+    if (WaitsInterrupted()) {
+      errno = ECANCELED;
+      return Wait::kInterrupted;
     }
-    if (timeout_ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      timeout_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    int64_t timeout = -1;
+    if (deadline_ms != kNoDeadline) {
+      timeout = std::max<int64_t>(deadline_ms - MonotonicMilliseconds(), 0);
     }
+    if (interrupt_fd < 0 && (timeout < 0 || timeout > kInterruptPollMs)) timeout = kInterruptPollMs;
+    pollfd p[2] = {{fd, events, 0}, {interrupt_fd, POLLIN, 0}};
+    const int n =
+        poll(p, interrupt_fd >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(timeout, INT32_MAX)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Wait::kFailed;
+    }
+    if (interrupt_fd >= 0 && p[1].revents != 0) continue;  // reported at the top
+    if (n > 0) return Wait::kReady;
+    if (deadline_ms != kNoDeadline && MonotonicMilliseconds() >= deadline_ms) {
+      errno = ETIMEDOUT;
+      return Wait::kTimedOut;
+    }
+  }
+}
+
+// The deadline a call gets from the socket's own time-out (SO_RCVTIMEO or
+// SO_SNDTIMEO; 0 is none), as a blocking call with that time-out would.
+int64_t DeadlineFromOption(int fd, int option) {
+  timeval tv{};
+  socklen_t size = sizeof tv;
+  if (getsockopt(fd, SOL_SOCKET, option, &tv, &size) != 0 || (tv.tv_sec == 0 && tv.tv_usec == 0)) {
+    return kNoDeadline;
+  }
+  return MonotonicMilliseconds() + int64_t{tv.tv_sec} * 1000 + tv.tv_usec / 1000;
+}
+
+// Stands for "the socket's own time-out" until a call first has to wait.
+constexpr int64_t kOptionDeadline = INT64_MIN;
+
+int64_t Resolve(int64_t deadline_ms, int fd, int option) {
+  return deadline_ms == kOptionDeadline ? DeadlineFromOption(fd, option) : deadline_ms;
+}
+
+int64_t DeadlineAfter(int timeout_ms) {
+  return timeout_ms < 0 ? kNoDeadline : MonotonicMilliseconds() + timeout_ms;
+}
+
+int64_t SendPieces(SocketHandle socket, const SendPiece* pieces, size_t count,
+                   int64_t deadline_ms) {
+  if (socket == kInvalidSocket) {
+    errno = EBADF;
+    return -1;
+  }
+  iovec parts[kMaxSendPieces];
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = std::min(count, kMaxSendPieces);
+  for (size_t i = 0; i < message.msg_iovlen; ++i) {
+    parts[i].iov_base = const_cast<void*>(pieces[i].data);
+    parts[i].iov_len = pieces[i].length;
+  }
+  for (;;) {
+    if (WaitsInterrupted()) {
+      errno = ECANCELED;
+      return -1;
+    }
+    ssize_t n = sendmsg(Fd(socket), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    deadline_ms = Resolve(deadline_ms, Fd(socket), SO_SNDTIMEO);
+    if (WaitForSocket(Fd(socket), POLLOUT, deadline_ms) != Wait::kReady) return -1;
+  }
+}
+
+int64_t ReceiveBytes(SocketHandle socket, void* buffer, size_t length, int64_t deadline_ms) {
+  if (socket == kInvalidSocket) {
+    errno = EBADF;
+    return -1;
+  }
+  for (;;) {
+    if (WaitsInterrupted()) {
+      errno = ECANCELED;
+      return -1;
+    }
+    ssize_t n = recv(Fd(socket), buffer, length, MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    deadline_ms = Resolve(deadline_ms, Fd(socket), SO_RCVTIMEO);
+    if (WaitForSocket(Fd(socket), POLLIN, deadline_ms) != Wait::kReady) return -1;
   }
 }
 
@@ -125,27 +216,25 @@ void CloseSocket(SocketHandle socket) {
 
 bool ConnectSocket(SocketHandle socket, uint32_t address, uint16_t port, int timeout_ms) {
   int fd = Fd(socket);
+  if (WaitsInterrupted()) {
+    errno = ECANCELED;
+    return false;
+  }
   sockaddr_in sa = MakeAddress(address, port);
-  bool wait = timeout_ms >= 0;
-  if (wait && !SetBlocking(fd, false)) return false;
+  // Non-blocking even without a time-out, so that the interrupt can end it.
+  if (!SetBlocking(fd, false)) return false;
   int r = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  // A blocking connect interrupted by a signal goes on in the background;
-  // its outcome is waited for like that of a non-blocking one.
   int error = r == 0 ? 0 : errno;
   if (error == EINPROGRESS || error == EINTR) {
-    short revents = 0;
-    int n = PollFor(fd, POLLOUT, timeout_ms, &revents);
     socklen_t size = sizeof error;
-    if (n == 0) {
-      error = ETIMEDOUT;
-    } else if (n < 0) {
+    if (WaitForSocket(fd, POLLOUT, DeadlineAfter(timeout_ms)) != Wait::kReady) {
       error = errno;
     } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
       // Writable also means failed: the outcome is in SO_ERROR.
       error = errno;
     }
   }
-  if (wait && !SetBlocking(fd, true) && error == 0) error = errno;
+  if (!SetBlocking(fd, true) && error == 0) error = errno;
   errno = error;
   return error == 0;
 }
@@ -156,6 +245,17 @@ bool SetSocketTimeouts(SocketHandle socket, int timeout_ms) {
   tv.tv_usec = (timeout_ms % 1000) * 1000;
   return setsockopt(Fd(socket), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
          setsockopt(Fd(socket), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) == 0;
+}
+
+bool GetSocketTimeouts(SocketHandle socket, int* receive_ms, int* send_ms) {
+  timeval rcv{}, snd{};
+  socklen_t size = sizeof rcv;
+  if (getsockopt(Fd(socket), SOL_SOCKET, SO_RCVTIMEO, &rcv, &size) != 0) return false;
+  size = sizeof snd;
+  if (getsockopt(Fd(socket), SOL_SOCKET, SO_SNDTIMEO, &snd, &size) != 0) return false;
+  *receive_ms = static_cast<int>(rcv.tv_sec * 1000 + rcv.tv_usec / 1000);
+  *send_ms = static_cast<int>(snd.tv_sec * 1000 + snd.tv_usec / 1000);
+  return true;
 }
 
 bool SetNoDelay(SocketHandle socket) {
@@ -169,40 +269,20 @@ int64_t SendSome(SocketHandle socket, const void* data, size_t length) {
 }
 
 int64_t SendSome(SocketHandle socket, const SendPiece* pieces, size_t count) {
-  if (socket == kInvalidSocket) {
-    errno = EBADF;
-    return -1;
-  }
-  iovec parts[kMaxSendPieces];
-  msghdr message{};
-  message.msg_iov = parts;
-  message.msg_iovlen = std::min(count, kMaxSendPieces);
-  for (size_t i = 0; i < message.msg_iovlen; ++i) {
-    parts[i].iov_base = const_cast<void*>(pieces[i].data);
-    parts[i].iov_len = pieces[i].length;
-  }
-  for (;;) {
-    ssize_t n = sendmsg(Fd(socket), &message, MSG_NOSIGNAL);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    // A blocking socket only "would block" when its send time-out ran out.
-    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
-    return -1;
-  }
+  return SendPieces(socket, pieces, count, kOptionDeadline);
+}
+
+int64_t SendSomeBy(SocketHandle socket, const SendPiece* pieces, size_t count,
+                   int64_t deadline_ms) {
+  return SendPieces(socket, pieces, count, deadline_ms);
 }
 
 int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length) {
-  if (socket == kInvalidSocket) {
-    errno = EBADF;
-    return -1;
-  }
-  for (;;) {
-    ssize_t n = recv(Fd(socket), buffer, length, 0);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
-    return -1;
-  }
+  return ReceiveBytes(socket, buffer, length, kOptionDeadline);
+}
+
+int64_t ReceiveSomeBy(SocketHandle socket, void* buffer, size_t length, int64_t deadline_ms) {
+  return ReceiveBytes(socket, buffer, length, deadline_ms);
 }
 
 bool SendAll(SocketHandle socket, const void* data, size_t length) {
@@ -228,8 +308,7 @@ bool ReceiveAll(SocketHandle socket, void* buffer, size_t length) {
 }
 
 bool WaitReadable(SocketHandle socket, int timeout_ms) {
-  short revents = 0;
-  return PollFor(Fd(socket), POLLIN, timeout_ms, &revents) > 0;
+  return WaitForSocket(Fd(socket), POLLIN, DeadlineAfter(timeout_ms)) == Wait::kReady;
 }
 
 SocketHandle ListenTcp(uint32_t address, uint16_t port, int backlog) {

@@ -37,8 +37,8 @@ void NotifyDummyPolice() {
 
 }  // namespace
 
-int HandShake(const char* host, int port) {
-  CCenterClient client;
+int HandShake(const char* host, int port, const CentreTimeouts& timeouts) {
+  CCenterClient client(timeouts);
   const int result = OpeningHandshake(&client, host, port);
   if (result == 0 && CountFailure()) NotifyDummyPolice();
   // Sent in every case; on a connection that never opened it simply fails.

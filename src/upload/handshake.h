@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "centre/centre_client.h"
+
 namespace ostrel {
 
 // What the notice carries: the text, zero-padded to a block of this size,
@@ -15,7 +17,7 @@ inline constexpr size_t kNoticeSize = 1024;
 inline constexpr int64_t kNoticeTimeoutMs = 1000;
 
 // The opening handshake and its close marker: 1 when the centre accepted.
-int HandShake(const char* host, int port);
+int HandShake(const char* host, int port, const CentreTimeouts& timeouts = {});
 
 }  // namespace ostrel
 

@@ -76,8 +76,9 @@ UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, 
     BuildUploadLine(record, barcode.is_open() ? &row : nullptr, upload_kind, line);
 
     for (int attempt = 0;; ++attempt) {
-      client->RqUpLog(line);
-      const Answer answer = ReadAnswer(client);
+      // A line that did not go out whole has no answer of its own: whatever
+      // might still arrive belongs to no record.
+      const Answer answer = client->RqUpLog(line) ? ReadAnswer(client) : Answer::kNone;
       if (answer == Answer::kNone) {
         progress.end = UploadEnd::kConnectionLost;
         return progress;

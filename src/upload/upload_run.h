@@ -16,7 +16,15 @@ struct UploadRunResult {
   int result() const { return finished ? 1 : 0; }
 };
 
-UploadRunResult RunUpload(const char* host, int port, const UploadObserver& observer = {});
+// Runs of one log take turns, in this process and in every other of the
+// system root: two at once would both send the records neither has marked
+// read yet. A run that waited its turn finds what the one before left.
+// `timeouts` are those of the exchange with the centre.
+UploadRunResult RunUpload(const char* host, int port, const UploadObserver& observer = {},
+                          const CentreTimeouts& timeouts = {});
+
+// The lock a run holds.
+inline constexpr char kUploadLockName[] = "QEL_OSTREL_UPLOAD_IDLOG";
 
 }  // namespace ostrel
 

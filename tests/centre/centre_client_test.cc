@@ -9,22 +9,31 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/library_state.h"
 #include "centre/ipport_config.h"
 #include "platform/env.h"
 #include "test_server.h"
+#include "testing/centre_sim.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {
 namespace {
 
+using testing::CentreSim;
 using testing::Head;
 using testing::TestConnection;
 using testing::TestServer;
 using Clock = std::chrono::steady_clock;
+
+// Short enough to keep the tests quick, long enough for loopback on a busy
+// machine.
+constexpr CentreTimeouts kShortTimeouts{2000, 300};
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -273,21 +282,99 @@ TEST_F(CenterClientTest, RequestsDoNotStallOnDelayedAcknowledgements) {
   EXPECT_LT(SecondsSince(start), 4.0);
 }
 
-TEST_F(CenterClientTest, SilentCentreTimesOutAfter15Seconds) {
+// The time-outs the library runs with; how long they really take is shown
+// once, by the tests labelled slow.
+TEST_F(CenterClientTest, TheRealTimeoutsAreTheDefaults) {
+  TestServer server([](TestConnection& c) { c.WaitForEnd(5000); });
+  CCenterClient client;
+  EXPECT_EQ(client.timeouts().connect_ms, 10000);
+  EXPECT_EQ(client.timeouts().io_ms, 15000);
+  ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 1);
+  int receive_ms = 0, send_ms = 0;
+  ASSERT_TRUE(platform::GetSocketTimeouts(client.socket(), &receive_ms, &send_ms));
+  EXPECT_EQ(receive_ms, 15000);
+  EXPECT_EQ(send_ms, 15000);
+}
+
+TEST_F(CenterClientTest, SilentCentreTimesOut) {
   TestServer server([](TestConnection& c) {
     std::string request;
     c.ReadPacket(&request);
-    c.WaitForEnd(30000);
+    c.WaitForEnd(10000);
   });
-  CCenterClient client;
+  CCenterClient client(kShortTimeouts);
   ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 1);
   ASSERT_EQ(client.RqCheckVer("check"), 1);
   Clock::time_point start = Clock::now();
   EXPECT_EQ(client.RcvCheckVer(), 0);
   double waited = SecondsSince(start);
-  EXPECT_GT(waited, 14.5);
-  EXPECT_LT(waited, 20);
+  EXPECT_GT(waited, 0.25);
+  EXPECT_LT(waited, 3);
+}
+
+// Each reply must arrive whole within one time-out: a centre that sends a
+// byte at a time, each well within the time-out, must not hold the caller a
+// time-out per byte.
+TEST_F(CenterClientTest, AReplyHasOneDeadline) {
+  TestServer server([](TestConnection& c) {
+    std::string request;
+    c.ReadPacket(&request);
+    for (char byte : Head(2, 2) + "OK") {
+      if (!c.Write(std::string(1, byte))) break;
+      platform::SleepMilliseconds(kShortTimeouts.io_ms / 2);
+    }
+  });
+  CCenterClient client(kShortTimeouts);
+  ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 1);
+  ASSERT_EQ(client.RqCheckVer("check"), 1);
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(client.RcvCheckVer(), 0);
+  EXPECT_LT(SecondsSince(start), 2.0);
   client.Close();
+}
+
+// Stopping ends a connect, a send and a receive at once, each long before
+// its real time-out, and exchanges started while stopping fail at once.
+TEST_F(CenterClientTest, StoppingEndsEveryWaitAtOnce) {
+  CentreSim slow_accept({"--accept-delay", "13000"});
+  CentreSim silent({"--answer", "check=stall"});
+  std::atomic<bool> done{false};
+  TestServer deaf([&](TestConnection&) {  // reads nothing and does not wait on its socket
+    for (int i = 0; i < 4000 && !done; ++i) platform::SleepMilliseconds(10);
+  });
+  const std::vector<char> big(64 << 20, 'b');
+  struct Case {
+    const char* name;
+    std::function<int(CCenterClient&)> wait;
+  } cases[] = {
+      {"connect", [&](CCenterClient& c) { return c.Connect("127.0.0.1", slow_accept.port()); }},
+      {"receive",
+       [&](CCenterClient& c) {
+         if (!c.Connect("127.0.0.1", silent.port()) || !c.RqCheckVer("check")) return -1;
+         return c.RcvCheckVer();
+       }},
+      {"send",
+       [&](CCenterClient& c) {
+         if (!c.Connect("127.0.0.1", deaf.port())) return -1;
+         return c.SendData(big.data(), static_cast<int>(big.size()));
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CCenterClient client;
+    auto waiting = std::async(std::launch::async, [&] { return k.wait(client); });
+    ASSERT_EQ(waiting.wait_for(std::chrono::milliseconds(500)), std::future_status::timeout);
+    Clock::time_point start = Clock::now();
+    RaiseLibraryStopping();
+    EXPECT_EQ(waiting.get(), 0);
+    EXPECT_LT(SecondsSince(start), 1.0);
+    start = Clock::now();
+    EXPECT_EQ(CCenterClient().Connect("127.0.0.1", silent.port()), 0);
+    EXPECT_LT(SecondsSince(start), 1.0);
+    ClearLibraryStopping();
+  }
+  done = true;
+  EXPECT_EQ(CCenterClient().Connect("127.0.0.1", silent.port()), 1);
 }
 
 // A blocked send that a signal interrupts comes back short; the rest of the
@@ -331,22 +418,22 @@ TEST_F(CenterClientTest, InterruptedSendsStillDeliverTheWholeRequest) {
   EXPECT_TRUE(received == Head(5, static_cast<uint32_t>(line.size())) + line);
 }
 
-// A send fails once it has been blocked for 15 s, also when part of the data
-// went out before the buffers filled.
+// A send fails once it has been blocked for the time-out, also when part of
+// the data went out before the buffers filled.
 TEST_F(CenterClientTest, CentreThatDoesNotReadTimesOutTheSend) {
   std::atomic<bool> done{false};
   TestServer server([&](TestConnection&) {
     for (int i = 0; i < 4000 && !done; ++i) platform::SleepMilliseconds(10);
   });
-  CCenterClient client;
+  CCenterClient client(kShortTimeouts);
   ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 1);
   const std::vector<char> big(64 << 20, 'b');
   Clock::time_point start = Clock::now();
   EXPECT_EQ(client.SendData(big.data(), static_cast<int>(big.size())), 0);
   double waited = SecondsSince(start);
   done = true;
-  EXPECT_GT(waited, 14.5);
-  EXPECT_LT(waited, 20);
+  EXPECT_GT(waited, 0.25);
+  EXPECT_LT(waited, 3);
   client.Close();
 }
 

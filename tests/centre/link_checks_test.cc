@@ -1,5 +1,7 @@
 // The bar-ID check and the port check against centre-sim, a centre in a
 // process of its own.
+#include "centre/link_checks.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
+#include "testing/centre_sim.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {
@@ -38,9 +40,9 @@ const std::string kNoAddress =  // 初始化Socket环境失败
     "\xbb\xb7\xbe\xb3\xca\xa7\xb0\xdc";
 
 TEST(VerifyBarIdTest, ResultFollowsTheCentresAnswer) {
-  CentreSim sim({"--answer", "check=ok,error", "--answer", "check=text:OK, registered",
-                        "--answer", "check=text:ok", "--answer", "check=text:Warn", "--answer",
-                        "check=close,empty,oversize"});
+  CentreSim sim({"--answer", "check=ok,error", "--answer", "check=text:OK, registered", "--answer",
+                 "check=text:ok", "--answer", "check=text:Warn", "--answer",
+                 "check=close,empty,oversize"});
   const std::string rcv_failed = "Error:excute RcvCheckVer() function failed!\n";
   struct Case {
     const char* answer;
@@ -95,16 +97,17 @@ TEST(VerifyBarIdTest, FailuresBeforeTheReplyArePrinted) {
   EXPECT_NE(sim.WaitForLine("check head=58 1e 02 58 length=0"), "");
 }
 
-// A centre that lets connections wait more than 10 s counts as unreachable.
-TEST(VerifyBarIdTest, SlowAcceptTimesOutAfter10Seconds) {
+// A centre that lets connections wait longer than the connect time-out
+// counts as unreachable.
+TEST(VerifyBarIdTest, SlowAcceptTimesOut) {
   CentreSim sim({"--accept-delay", "13000"});
   ::testing::internal::CaptureStdout();
   Clock::time_point start = Clock::now();
-  EXPECT_EQ(QelVerifyBarID("127.0.0.1", sim.port(), "check"), 0);
+  EXPECT_EQ(VerifyBarId("127.0.0.1", sim.port(), "check", CentreTimeouts{300, 300}), 0);
   double waited = SecondsSince(start);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error:connect failed!\n");
-  EXPECT_GT(waited, 9.5);
-  EXPECT_LT(waited, 12.5);
+  EXPECT_GT(waited, 0.25);
+  EXPECT_LT(waited, 3);
 }
 
 TEST(CheckSpecifyCommPortTest, ReportsHowTheConnectWent) {

@@ -55,6 +55,11 @@ TEST(TcpSocketTest, ConnectToTakesDottedAddressesOnly) {
   EXPECT_EQ(client.socket(), CTcpSocket::kInvalid);
   EXPECT_EQ(client.ConnectTo(nullptr, port), 0);
   EXPECT_EQ(client.ConnectTo("127.0.0.1", port), 1);
+  int receive_ms = 0, send_ms = 0;
+  ASSERT_TRUE(platform::GetSocketTimeouts(client.socket(), &receive_ms, &send_ms));
+  EXPECT_EQ(receive_ms, CTcpSocket::kTimeoutMs);
+  EXPECT_EQ(send_ms, CTcpSocket::kTimeoutMs);
+  EXPECT_EQ(CTcpSocket::kTimeoutMs, 10000);
 }
 
 TEST(TcpSocketTest, NullBuffersAndMissingSocketsAreRefused) {

@@ -1,6 +1,8 @@
 #include "test_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -35,6 +37,14 @@ TestConnection::End TestConnection::WaitForEnd(int timeout_ms) {
   return platform::LastSocketError() == ECONNRESET ? End::kReset : End::kTimedOut;
 }
 
+void TestConnection::Reset() {
+  if (socket_ == platform::kInvalidSocket) return;
+  linger abort{1, 0};
+  setsockopt(static_cast<int>(socket_), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  close(static_cast<int>(socket_));
+  socket_ = platform::kInvalidSocket;
+}
+
 TestServer::TestServer(Handler handler) : handler_(std::move(handler)) {
   listener_ = platform::ListenTcp(platform::kLoopbackAddress, 0, 16);
   EXPECT_NE(listener_, platform::kInvalidSocket);
@@ -62,7 +72,7 @@ void TestServer::Run() {
     ++connections_;
     TestConnection connection(s);
     handler_(connection);
-    platform::CloseSocket(s);
+    platform::CloseSocket(connection.socket());
   }
 }
 

@@ -28,6 +28,8 @@ class TestConnection {
   // Waits for the client to end the connection: an orderly close, a reset,
   // or neither within timeout_ms. kData when the client sent more instead.
   End WaitForEnd(int timeout_ms);
+  // Ends the connection with a reset, as a crashing centre's system would.
+  void Reset();
 
   platform::SocketHandle socket() const { return socket_; }
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
+#include "testing/centre_sim.h"
 #include "upload_site.h"
 
 namespace ostrel {

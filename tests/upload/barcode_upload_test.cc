@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "platform/registry.h"
+#include "testing/centre_sim.h"
 #include "testing/jet4_writer.h"
 #include "upload_site.h"
 #include "versioncfg/version_config.h"

@@ -1,19 +1,24 @@
 // The registration-client host's link commands, run as the operator runs
 // them: qelkavenor loading libostrel.so, against centre-sim.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "centre/ipport_config.h"
 #include "testing/centre_sim.h"
+#include "testing/child_process.h"
 #include "upload_site.h"
 
 namespace ostrel {
 namespace {
 
 using testing::CentreSim;
+using testing::ChildProcess;
 using testing::CountLog;
 using testing::ReceivedLines;
 using testing::UploadSite;
@@ -97,6 +102,35 @@ TEST_F(QelkavenorTest, HandshakeVerifyAndPortCheck) {
   EXPECT_EQ(closed.status, 1);
   EXPECT_NE(closed.text.find("连接失败"), std::string::npos) << closed.text;
   EXPECT_EQ(Qelkavenor("handshake").status, 1);
+}
+
+// The operator ends the host while an upload waits for a centre that never
+// answers: it ends at once, not after the 15 s the reply may take, whether
+// the upload was its one command or one typed at its prompt.
+TEST_F(QelkavenorTest, SigtermEndsAHostWaitingForTheCentre) {
+  UploadSite::AppendRecords(1, 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> argv;
+    std::string input;
+    int status;
+  } cases[] = {
+      {"command", {QELKAVENOR_PATH, "upload"}, "", 1},
+      {"prompt", {QELKAVENOR_PATH}, "upload\n", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CentreSim sim({"--answer", "uplog=stall"});
+    PointAt(sim.port());
+    ChildProcess host(k.argv);
+    if (!k.input.empty()) host.Write(k.input);
+    ASSERT_NE(sim.WaitForLine("-> stall"), "");
+    const auto start = std::chrono::steady_clock::now();
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(3000), k.status);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(UploadSite::ReadCount(), 0);
+  }
 }
 
 }  // namespace

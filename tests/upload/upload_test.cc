@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "testing/centre_sim.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
+#include "testing/centre_sim.h"
+#include "upload/upload_run.h"
 #include "upload_site.h"
 
 namespace ostrel {
@@ -188,22 +189,18 @@ TEST_F(UploadTest, AnAnswerThatFillsThePacketBufferIsStillAnAnswer) {
   EXPECT_EQ(UploadSite::ReadCount(), 1);
 }
 
-// Stalls cost the full 15 s receive time-out, so both kinds share one wait:
-// a centre that never answers the handshake, and one that stops answering
-// in the middle of a run.
+// A centre that never answers the handshake, and one that stops answering
+// in the middle of a run: each run ends after the time-out, and nothing
+// unconfirmed is marked read.
 TEST_F(UploadTest, SilentCentresTimeOutAndLoseNothing) {
+  constexpr CentreTimeouts kShort{2000, 300};
   UploadSite::AppendRecords(1, 3);
   CentreSim silent_handshake({"--answer", "handshake=stall"});
   CentreSim stalls({"--answer", "uplog=ok,stall"});
-  const auto start = std::chrono::steady_clock::now();
-  auto first = std::async(std::launch::async, [&] { return Up(silent_handshake.port()); });
-  auto second = std::async(std::launch::async, [&] { return Up(stalls.port()); });
-  EXPECT_EQ(first.get(), 0);
-  EXPECT_EQ(second.get(), 0);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 14.5);
-  EXPECT_LT(seconds, 30);
+  EXPECT_FALSE(RunUpload("127.0.0.1", silent_handshake.port(), {}, kShort).handshake);
+  const UploadRunResult run = RunUpload("127.0.0.1", stalls.port(), {}, kShort);
+  EXPECT_EQ(run.progress.end, UploadEnd::kConnectionLost);
+  EXPECT_EQ(run.result(), 0);
   EXPECT_TRUE(ReceivedLines(LogAfter(silent_handshake, 1)).empty());
   const auto log = LogAfter(stalls, 1);
   EXPECT_EQ(Cards(ReceivedLines(log)), CardRange(1, 2));

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -46,8 +47,13 @@ using ostrel::host::Library;
 constexpr char kLibraryName[] = "libostrel.so";
 
 int g_signal_pipe[2] = {-1, -1};
+// The library's OstrelStop, once it is loaded: a command in progress must not
+// wait out the centre's time-outs after the operator asked to end.
+std::atomic<void (*)()> g_stop_library{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal handler");
 
 void OnSignal(int) {
+  if (void (*stop)() = g_stop_library.load(); stop != nullptr) stop();
   char c = 1;
   ssize_t ignored = write(g_signal_pipe[1], &c, 1);
   (void)ignored;
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   Library library(handle);
+  g_stop_library.store(library.Get<void (*)()>("OstrelStop"));
   auto refused = library.Get<int (*)()>("OstrelLoadRefused");
   if (refused != nullptr && refused() != 0) {
     std::fprintf(stderr,
@@ -183,6 +190,7 @@ int main(int argc, char** argv) {
     status = RunCommand(library, args);
     if (status < 0) status = 0;
   }
+  g_stop_library.store(nullptr);
   dlclose(handle);
   return status;
 }
