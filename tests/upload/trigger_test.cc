@@ -61,16 +61,20 @@ TEST_F(TriggerTest, UploadsWhenTheDailyLogHasUnreadRecords) {
   Trigger trigger;
   std::this_thread::sleep_for(std::chrono::milliseconds(3 * kPeriodMs));
   EXPECT_EQ(CountLog(sim.Lines(), "connection from"), 0) << "no log, no upload";
+  // The trigger may start a run between two of the appends, so the three
+  // lines may come in one run or several.
   UploadSite::AppendRecords(1, 3);
+  ASSERT_EQ(sim.WaitForLines("uplog", 3).size(), 3u);
   ASSERT_TRUE(sim.WaitFor("upend", 1));
-  EXPECT_EQ(ReceivedLines(sim.Lines()).size(), 3u);
   // Everything read: the pointer stands at the end and no run follows.
   std::this_thread::sleep_for(std::chrono::milliseconds(4 * kPeriodMs));
-  EXPECT_EQ(CountLog(sim.Lines(), "connection from"), 1);
+  const int runs = CountLog(sim.Lines(), "connection from");
+  EXPECT_GE(runs, 1);
   EXPECT_FALSE(UploadPending());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kPeriodMs));
+  EXPECT_EQ(CountLog(sim.Lines(), "connection from"), runs);
   UploadSite::AppendRecords(4, 1);
-  EXPECT_TRUE(UploadPending());
-  ASSERT_TRUE(sim.WaitFor("upend", 2));
+  ASSERT_EQ(sim.WaitForLines("uplog", 4).size(), 4u);
   EXPECT_EQ(ReceivedLines(sim.Lines()).size(), 4u);
   EXPECT_LT(trigger.Stop(), 1000);
 }
