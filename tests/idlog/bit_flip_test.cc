@@ -145,10 +145,15 @@ void CheckDelivered(const std::vector<ID_LOG_RECORD>& got, const std::vector<int
       continue;
     }
     // Only a plain record, which has no checksum, can come back altered.
+    if (e.altered < 0) {
+      ADD_FAILURE() << what << ": a damaged record was delivered; byte " << byte << " bit " << bit;
+      seqs.push_back(-1);
+      continue;
+    }
     ID_LOG_RECORD expected = MakeRecord(0, e.altered);
     const size_t at = byte - 100 - e.altered * kPlainFrame - 2;
     reinterpret_cast<uint8_t*>(&expected)[at] ^= static_cast<uint8_t>(1 << bit);
-    EXPECT_TRUE(e.altered >= 0 && SameRecord(expected, record))
+    EXPECT_TRUE(SameRecord(expected, record))
         << what << ": a damaged record was delivered; byte " << byte << " bit " << bit;
     seqs.push_back(e.altered);
   }
