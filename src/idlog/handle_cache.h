@@ -54,11 +54,13 @@ class HandleCache {
     return nullptr;
   }
 
-  // Every handle, taken out.
+  // Every handle, taken out. The table's storage goes with them: a cache
+  // that lives in an unloaded library must hold no memory.
   std::vector<std::shared_ptr<T>> Clear() {
+    std::vector<Slot> slots;
+    slots.swap(slots_);
     std::vector<std::shared_ptr<T>> handles;
-    for (Slot& slot : slots_) handles.push_back(std::move(slot.handle));
-    slots_.clear();
+    for (Slot& slot : slots) handles.push_back(std::move(slot.handle));
     return handles;
   }
 
