@@ -12,6 +12,19 @@ extern "C" {
 // Uploads today's unread ID-log records to the centre at host:port.
 OSTREL_EXPORT int OSTREL_STDCALL QelUp(char* centre_host, int centre_port);
 
+// What one upload run did, for a host that tells its operator.
+struct OstrelUploadReport {
+  int confirmed;       // records the centre confirmed, now marked read
+  int skipped;         // records without a card number, marked read unsent
+  int damaged_frames;  // damaged frames set aside and stepped past, unsent
+  int damaged_logs;    // logs with a damaged header, left unread and unsent
+};
+
+// QelUp, with what the run did in `report` (when not null; zeros when no
+// run took place).
+OSTREL_EXPORT int OSTREL_STDCALL OstrelUpload(char* centre_host, int centre_port,
+                                              struct OstrelUploadReport* report);
+
 // Sends the check text to the centre: 2 it answered "OK...", 1 "Error...",
 // 0 no answer or any other.
 OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,

@@ -2,12 +2,7 @@
 
 #include <bit>
 #include <cstring>
-#include <string_view>
-#include <vector>
 
-#include "base/trace.h"
-#include "crypto/log_frame.h"
-#include "platform/env.h"
 #include "text/idlog_texts.h"
 
 namespace ostrel {
@@ -16,20 +11,7 @@ static_assert(std::endian::native == std::endian::little, "log files are little-
 
 namespace {
 
-// Room for one frame; one of the usual record size takes no allocation.
-class FrameBuffer {
- public:
-  explicit FrameBuffer(uint64_t size) : size_(size) {
-    if (size > sizeof small_) large_.resize(size);
-  }
-  uint8_t* data() { return large_.empty() ? small_ : large_.data(); }
-  size_t size() const { return size_; }
-
- private:
-  uint8_t small_[kIdLogRecordSize + kFrameChecksumSize];
-  std::vector<uint8_t> large_;
-  size_t size_;
-};
+constexpr uint64_t kPlainPrefixSize = 2;
 
 }  // namespace
 
@@ -41,8 +23,12 @@ void InitHeader(ID_HEAD_LOG* head) {
   head->audit_pointer = kIdLogHeaderSize;
 }
 
+bool KnownVersion(uint32_t version) {
+  return version == kIdLogVersionFramed || version == kIdLogVersionPlain;
+}
+
 uint64_t FrameSize(uint32_t version, uint64_t record_length) {
-  return record_length + (version == kIdLogVersionFramed ? kFrameChecksumSize : 2);
+  return record_length + (version == kIdLogVersionFramed ? kFrameChecksumSize : kPlainPrefixSize);
 }
 
 uint32_t* ReaderPointer(ID_HEAD_LOG* head, unsigned int mode) {
@@ -59,75 +45,25 @@ bool ReadHeader(const platform::File& file, ID_HEAD_LOG* head) {
   return file.ReadAt(0, head, sizeof *head) == static_cast<int64_t>(sizeof *head);
 }
 
-bool AppendRecord(platform::File* file, const char* path, int64_t size, const void* record,
-                  uint32_t length, ID_HEAD_LOG* head) {
-  if (size < 0) return false;
-  if (size < kIdLogHeaderSize) {
-    // Nothing but (part of) a header: no record can be lost by starting over.
-    InitHeader(head);
-    if (!file->WriteAt(0, head, sizeof *head)) return false;
-    size = kIdLogHeaderSize;
-  } else if (!ReadHeader(*file, head)) {
-    return false;
+void EncodeFrame(uint32_t version, const void* record, uint32_t length, uint8_t* frame) {
+  if (version == kIdLogVersionFramed) {
+    EncodeLogFrame(record, length, frame);
+    return;
   }
-
-  const uint64_t frame_size = FrameSize(head->version, length);
-  uint64_t whole = kIdLogHeaderSize + (size - kIdLogHeaderSize) / frame_size * frame_size;
-  // Only a version this store knows says how long its frames are; under a
-  // damaged header, cutting could take a whole record.
-  const bool known = head->version == kIdLogVersionFramed || head->version == kIdLogVersionPlain;
-  if (!known) whole = size;
-  if (whole != static_cast<uint64_t>(size)) {
-    QelTrace(text::kTraceTornFrame, path, static_cast<long long>(size),
-             static_cast<long long>(whole));
-    if (!file->Truncate(whole)) return false;
-  }
-
-  FrameBuffer frame(frame_size);
-  if (head->version == kIdLogVersionFramed) {
-    EncodeLogFrame(record, length, frame.data());
-  } else {
-    std::memset(frame.data(), 0, 2);
-    std::memcpy(frame.data() + 2, record, length);
-  }
-  return file->WriteAt(whole, frame.data(), frame.size());
+  std::memset(frame, 0, kPlainPrefixSize);
+  std::memcpy(frame + kPlainPrefixSize, record, length);
 }
 
-FrameStatus ReadRecord(const platform::File& file, uint32_t version, uint64_t at, void* record,
-                       uint32_t length) {
-  FrameBuffer frame(FrameSize(version, length));
-  // A file that ends before the frame does (a frame still being appended)
-  // reads short.
-  if (file.ReadAt(at, frame.data(), frame.size()) != static_cast<int64_t>(frame.size())) {
-    return FrameStatus::kNone;
-  }
-  if (version != kIdLogVersionFramed) {
-    std::memcpy(record, frame.data() + 2, length);
-    return FrameStatus::kRecord;
-  }
-  return DecodeLogFrame(frame.data(), length, record) ? FrameStatus::kRecord
-                                                      : FrameStatus::kDamaged;
-}
-
-bool CopyFrameAside(const platform::File& file, const std::string& path, uint64_t at,
-                    uint64_t frame_size) {
-  std::string frame(frame_size, '\0');
-  if (file.ReadAt(at, frame.data(), frame.size()) != static_cast<int64_t>(frame.size())) {
+bool DecodeFrame(uint32_t version, const uint8_t* frame, uint32_t length, void* record) {
+  if (version == kIdLogVersionFramed) return DecodeLogFrame(frame, length, record);
+  // A plain frame has no checksum; its zero prefix is all that shows a
+  // frame boundary that is not one.
+  if (frame[0] != 0 || frame[1] != 0) {
+    std::memset(record, 0, length);
     return false;
   }
-  const std::string side = path + text::kBadFrameSuffix;
-  std::string earlier;
-  if (platform::ReadFile(side, &earlier)) {
-    // The other reader of the file meets the same frame.
-    for (size_t n = 0; n + frame_size <= earlier.size(); n += frame_size) {
-      if (std::string_view(earlier).substr(n, frame_size) == frame) return true;
-    }
-  }
-  platform::File out;
-  if (!out.Open(side, platform::File::Mode::kOpenAlways)) return false;
-  const int64_t end = out.Size();
-  // A copy cut short by a crash is overwritten, keeping the side file whole.
-  return end >= 0 && out.WriteAt(end - end % frame_size, frame.data(), frame.size());
+  std::memcpy(record, frame + kPlainPrefixSize, length);
+  return true;
 }
 
 }  // namespace ostrel

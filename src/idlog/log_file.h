@@ -1,21 +1,32 @@
 // One ID-log file: a 100-byte header, then frames back to back. Version 21
 // frames are the record RC4-encrypted and its CRC-32 in clear (written last,
-// so a frame cut short never checks); other versions hold two zero bytes and
-// the plain record.
+// so a frame cut short never checks); version 20 frames hold two zero bytes
+// and the plain record. No other version is written by any build, so a file
+// that names another has a damaged header.
 #ifndef OSTREL_IDLOG_LOG_FILE_H_
 #define OSTREL_IDLOG_LOG_FILE_H_
 
 #include <cstdint>
-#include <string>
+#include <cstdlib>
+#include <vector>
 
+#include "crypto/log_frame.h"
 #include "ostrel/id_log.h"
 #include "platform/file.h"
 
 namespace ostrel {
 
+// Records longer than this can't be framed (the cipher counts in int).
+inline constexpr uint64_t kMaxRecordLength = INT32_MAX - 8;
+inline bool ValidRecordLength(uint64_t length) { return length > 0 && length <= kMaxRecordLength; }
+
 // A new file's header: signature, version 21, both read pointers at 100.
 void InitHeader(ID_HEAD_LOG* head);
 
+// True for the versions that say how the frames look (20 and 21).
+bool KnownVersion(uint32_t version);
+
+// The frame size of a known version.
 uint64_t FrameSize(uint32_t version, uint64_t record_length);
 
 // The read pointer that a reader of `mode` uses and advances.
@@ -28,27 +39,28 @@ uint32_t AlignedPointer(uint32_t pointer, uint64_t frame_size);
 // Exactly the first 100 bytes; false when the file is shorter.
 bool ReadHeader(const platform::File& file, ID_HEAD_LOG* head);
 
-// Appends one frame to a file of `size` bytes, the caller holding the log
-// mutex. A file shorter than a header gets a new one; a torn last frame (a
-// writer that died mid-append) is cut back first, so the new frame starts on
-// a frame boundary. `head` receives the file's header.
-bool AppendRecord(platform::File* file, const char* path, int64_t size, const void* record,
-                  uint32_t length, ID_HEAD_LOG* head);
+// Room for one frame; one of the usual record size takes no allocation.
+class FrameBuffer {
+ public:
+  explicit FrameBuffer(uint64_t size) : size_(size) {
+    if (size > sizeof small_) large_.resize(size);
+  }
+  uint8_t* data() { return large_.empty() ? small_ : large_.data(); }
+  size_t size() const { return size_; }
 
-enum class FrameStatus {
-  kNone,     // no whole frame at that offset (yet)
-  kRecord,   // the record is in the buffer
-  kDamaged,  // a whole frame whose checksum fails; buffer cleared
+ private:
+  uint8_t small_[kIdLogRecordSize + kFrameChecksumSize];
+  std::vector<uint8_t> large_;
+  size_t size_;
 };
 
-// The record of the frame at `at`.
-FrameStatus ReadRecord(const platform::File& file, uint32_t version, uint64_t at, void* record,
-                       uint32_t length);
+// The frame of `record` in a file of a known `version`, FrameSize bytes.
+void EncodeFrame(uint32_t version, const void* record, uint32_t length, uint8_t* frame);
 
-// Copies the frame at `at` to "<path>.bad", unless an earlier reader already
-// did, so that it can be looked at later.
-bool CopyFrameAside(const platform::File& file, const std::string& path, uint64_t at,
-                    uint64_t frame_size);
+// The record of a whole frame; false (record cleared) when the frame is
+// damaged: a checksum that fails, or a plain frame whose two leading bytes,
+// always zero, are not.
+bool DecodeFrame(uint32_t version, const uint8_t* frame, uint32_t length, void* record);
 
 }  // namespace ostrel
 

@@ -1,6 +1,7 @@
 #include "idlog/log_paths.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "ostrel/id_log.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "text/idlog_texts.h"
 
@@ -187,6 +189,17 @@ int FormatDailyName(char* buffer, unsigned int buffer_size, int day_offset, cons
 
 std::string QelIniPath() { return platform::JoinPath(platform::SystemRoot(), text::kQelIni); }
 
+long LogLastTime() {
+  const std::string value = platform::GetProfileString(QelIniPath(), text::kLogLastTimeSection,
+                                                       text::kLogLastTimeKey, "");
+  return std::strtol(value.c_str(), nullptr, 10);
+}
+
+bool SetLogLastTime(long seconds) {
+  return platform::WriteProfileString(QelIniPath(), text::kLogLastTimeSection,
+                                      text::kLogLastTimeKey, std::to_string(seconds));
+}
+
 void NoteLogLastTime(int64_t seconds) {
   // Rewriting the file costs more than the append itself, and within one
   // second the value would not change.
@@ -199,8 +212,7 @@ void NoteLogLastTime(int64_t seconds) {
   const std::string path = QelIniPath();
   std::lock_guard<std::mutex> lock(noted.get()->mu);
   if (seconds == noted.get()->seconds && path == noted.get()->path) return;
-  if (CQelKavenorIDLog::_SetLogLastTime(static_cast<long>(seconds)) == 1 &&
-      Keep(path, &noted.get()->path)) {
+  if (SetLogLastTime(static_cast<long>(seconds)) && Keep(path, &noted.get()->path)) {
     noted.get()->seconds = seconds;
   }
 }

@@ -34,6 +34,10 @@ int FormatDailyNames(std::span<const DailyName> names, const char* format,
 // "qel.ini" at the system root.
 std::string QelIniPath();
 
+// "LogLastTime" in "qel.ini": seconds since 1970, 0 when absent.
+long LogLastTime();
+bool SetLogLastTime(long seconds);
+
 // Stores `seconds` as "LogLastTime" unless this process already stored that
 // same value; appends call this once each.
 void NoteLogLastTime(int64_t seconds);

@@ -1,12 +1,12 @@
 #include "idlog/open_logs.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "base/no_destructor.h"
+#include "idlog/handle_cache.h"
 #include "platform/env.h"
 #include "platform/process_id.h"
 #include "text/idlog_texts.h"
@@ -30,12 +30,9 @@ class HandleTable {
   // writing where that is asked; null otherwise.
   std::shared_ptr<OpenLog> Find(std::string_view path, const FileIdentity& identity, bool write) {
     auto lock = Hold();
-    Slot<std::string, OpenLog>* slot = Lookup(files_, path);
-    if (slot == nullptr || slot->handle->identity != identity ||
-        (write && !slot->handle->writable)) {
-      return nullptr;
-    }
-    return slot->handle;
+    auto log = files_.Find(path);
+    if (!log || log->identity != identity || (write && !log->writable)) return nullptr;
+    return log;
   }
 
   // Keeps `log` as the handle on `path`, unless another thread kept one on
@@ -43,78 +40,62 @@ class HandleTable {
   std::shared_ptr<OpenLog> Keep(std::string_view path, std::shared_ptr<OpenLog> log) {
     std::shared_ptr<OpenLog> dropped;  // closed once the table is unlocked
     auto lock = Hold();
-    if (auto* slot = Lookup(files_, path)) {
-      if (slot->handle->identity == log->identity && (slot->handle->writable || !log->writable)) {
-        return slot->handle;
-      }
-      dropped = std::exchange(slot->handle, log);
-      return log;
+    if (auto kept = files_.Find(path);
+        kept && kept->identity == log->identity && (kept->writable || !log->writable)) {
+      return kept;
     }
-    dropped = Insert(&files_, kMaxOpenLogs, std::string(path), log);
+    if (!closed_) dropped = files_.Put(std::string(path), log);
     return log;
   }
 
   void Forget(std::string_view path) {
     std::shared_ptr<OpenLog> dropped;
     auto lock = Hold();
-    if (auto* slot = Lookup(files_, path)) dropped = Remove(&files_, slot);
+    dropped = files_.Remove(path);
   }
 
   // A root whose lock file could not be made may have got one since.
   std::shared_ptr<NamedMutex> FindMutex(const std::string& root) {
     auto lock = Hold();
-    auto* slot = Lookup(mutexes_, root);
-    return slot != nullptr && slot->handle->valid() ? slot->handle : nullptr;
+    auto mutex = mutexes_.Find(root);
+    return mutex && mutex->valid() ? mutex : nullptr;
   }
 
   std::shared_ptr<NamedMutex> KeepMutex(const std::string& root,
                                         std::shared_ptr<NamedMutex> mutex) {
     std::shared_ptr<NamedMutex> dropped;
     auto lock = Hold();
-    if (auto* slot = Lookup(mutexes_, root)) {
-      if (slot->handle->valid()) return slot->handle;
-      dropped = std::exchange(slot->handle, mutex);
-      return mutex;
-    }
-    dropped = Insert(&mutexes_, kMaxRoots, root, mutex);
+    if (auto kept = mutexes_.Find(root); kept && kept->valid()) return kept;
+    if (!closed_) dropped = mutexes_.Put(root, mutex);
     return mutex;
   }
 
   void SetDelivery(const void* reader, std::shared_ptr<OpenLog> log) {
     std::shared_ptr<OpenLog> dropped;
     auto lock = Hold();
-    if (auto* slot = Lookup(deliveries_, reader)) {
-      dropped = log ? std::exchange(slot->handle, std::move(log)) : Remove(&deliveries_, slot);
-    } else if (log) {
-      dropped = Insert(&deliveries_, kMaxDeliveries, reader, std::move(log));
+    if (!log) {
+      dropped = deliveries_.Remove(reader);
+    } else if (!closed_) {
+      dropped = deliveries_.Put(reader, std::move(log));
     }
   }
 
   std::shared_ptr<OpenLog> Delivery(const void* reader) {
     auto lock = Hold();
-    auto* slot = Lookup(deliveries_, reader);
-    return slot != nullptr ? slot->handle : nullptr;
+    return deliveries_.Find(reader);
   }
 
   void Close() {
-    std::vector<Slot<std::string, OpenLog>> files;
-    std::vector<Slot<std::string, NamedMutex>> mutexes;
-    std::vector<Slot<const void*, OpenLog>> deliveries;
+    std::vector<std::shared_ptr<OpenLog>> files, deliveries;
+    std::vector<std::shared_ptr<NamedMutex>> mutexes;
     auto lock = Hold();
     closed_ = true;
-    files.swap(files_);
-    mutexes.swap(mutexes_);
-    deliveries.swap(deliveries_);
+    files = files_.Clear();
+    mutexes = mutexes_.Clear();
+    deliveries = deliveries_.Clear();
   }
 
  private:
-  template <typename Key, typename T>
-  struct Slot {
-    Key key;
-    std::shared_ptr<T> handle;
-    uint64_t used = 0;
-  };
-
   // Locks the table. In a forked child it still holds its parent's handles:
   // closing them there closes only the child's copies.
   std::unique_lock<std::mutex> Hold() {
@@ -122,56 +103,19 @@ class HandleTable {
     const int64_t pid = platform::CurrentProcessId();
     if (pid != pid_) {
       pid_ = pid;
-      files_.clear();
-      mutexes_.clear();
-      deliveries_.clear();
+      files_.Clear();
+      mutexes_.Clear();
+      deliveries_.Clear();
     }
     return lock;
-  }
-
-  // The slot of `key`, marked as used; null when there is none.
-  template <typename Key, typename T, typename Wanted>
-  Slot<Key, T>* Lookup(std::vector<Slot<Key, T>>& slots, const Wanted& key) {
-    for (auto& slot : slots) {
-      if (slot.key == key) {
-        slot.used = ++clock_;
-        return &slot;
-      }
-    }
-    return nullptr;
-  }
-
-  // Takes a slot out; its handle is returned.
-  template <typename Key, typename T>
-  std::shared_ptr<T> Remove(std::vector<Slot<Key, T>>* slots, Slot<Key, T>* slot) {
-    std::shared_ptr<T> handle = std::move(slot->handle);
-    slots->erase(slots->begin() + (slot - slots->data()));
-    return handle;
-  }
-
-  // Adds a slot unless the table is closed, making room by taking out the
-  // least recently used one, which is returned.
-  template <typename Key, typename T>
-  std::shared_ptr<T> Insert(std::vector<Slot<Key, T>>* slots, size_t limit, Key key,
-                            std::shared_ptr<T> handle) {
-    if (closed_) return nullptr;
-    std::shared_ptr<T> dropped;
-    if (slots->size() >= limit) {
-      auto oldest = std::min_element(slots->begin(), slots->end(),
-                                     [](const auto& a, const auto& b) { return a.used < b.used; });
-      dropped = Remove(slots, &*oldest);
-    }
-    slots->push_back({std::move(key), std::move(handle), ++clock_});
-    return dropped;
   }
 
   std::mutex mu_;
   int64_t pid_ = 0;
   bool closed_ = false;
-  uint64_t clock_ = 0;
-  std::vector<Slot<std::string, OpenLog>> files_;
-  std::vector<Slot<std::string, NamedMutex>> mutexes_;
-  std::vector<Slot<const void*, OpenLog>> deliveries_;
+  HandleCache<std::string, OpenLog> files_{kMaxOpenLogs};
+  HandleCache<std::string, NamedMutex> mutexes_{kMaxRoots};
+  HandleCache<const void*, OpenLog> deliveries_{kMaxDeliveries};
 };
 
 // Closing empties the table instead of destroying it, so nothing is left
@@ -254,6 +198,14 @@ std::shared_ptr<NamedMutex> LogMutex() {
   const std::string root = platform::SystemRoot();
   if (auto mutex = Table().FindMutex(root)) return mutex;
   return Table().KeepMutex(root, std::make_shared<NamedMutex>(text::kIdLogMutexName));
+}
+
+LogLock::LogLock() : mutex_(LogMutex()) {
+  if (!mutex_->Lock()) mutex_.reset();
+}
+
+LogLock::~LogLock() {
+  if (mutex_) mutex_->Unlock();
 }
 
 void CloseOpenLogs() { Table().Close(); }

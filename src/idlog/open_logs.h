@@ -62,6 +62,22 @@ std::shared_ptr<OpenLog> DeliveredThrough(const void* reader) noexcept;
 // (its lock file could not be made), and then it can't be locked.
 std::shared_ptr<platform::NamedMutex> LogMutex();
 
+// Holds the log mutex of the current system root for a scope, so that it is
+// released on every way out. The process's current handle, never one kept
+// in an object: a handle does not outlive the library's unload, nor pass to
+// a forked child.
+class LogLock {
+ public:
+  LogLock();
+  ~LogLock();
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  std::shared_ptr<platform::NamedMutex> mutex_;
+};
+
 // Lets go of every handle, and keeps none from now on; the library's unload
 // does this.
 void CloseOpenLogs();

@@ -33,6 +33,21 @@ OSTREL_EXPORT int OSTREL_STDCALL QelUp(char* centre_host, int centre_port) {
   return Guarded(0, [&] { return ostrel::RunUpload(centre_host, centre_port).result(); });
 }
 
+OSTREL_EXPORT int OSTREL_STDCALL OstrelUpload(char* centre_host, int centre_port,
+                                              OstrelUploadReport* report) {
+  if (report != nullptr) *report = {};
+  return Guarded(0, [&] {
+    const ostrel::UploadRunResult run = ostrel::RunUpload(centre_host, centre_port);
+    if (report != nullptr) {
+      report->confirmed = run.progress.confirmed;
+      report->skipped = run.progress.skipped;
+      report->damaged_frames = run.progress.damaged_frames;
+      report->damaged_logs = run.progress.damaged_logs;
+    }
+    return run.result();
+  });
+}
+
 OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,
                                                 const char* check_text) {
   return Guarded(0, [&] { return ostrel::VerifyBarId(centre_host, centre_port, check_text); });

@@ -13,6 +13,7 @@
 #include "base/time_text.h"
 #include "brantor/brantor.h"
 #include "dialogs/tip.h"
+#include "idlog/log_writer.h"
 #include "localdb/card_database.h"
 #include "platform/local_time.h"
 #include "platform/socket.h"
@@ -212,8 +213,9 @@ int WriteLogStep(const ID_LOG_RECORD& record) {
     VersionConfig config;
     copy.billing_code = BillingSystemCode(config->billing_system);
   }
-  CQelKavenorIDLog store;
-  return store.WriteNewLog(&copy, sizeof(copy));
+  // Every copy is tried; the step succeeds whatever the servers' logs say.
+  idlog::Writer().AppendToServerLogs(&copy, sizeof(copy));
+  return 1;
 }
 
 int NewLogStep(ID_LOG_RECORD* record, long* text_time) {

@@ -40,6 +40,9 @@ inline constexpr char kTraceTornFrame[] =
 inline constexpr char kTraceBadFrame[] =
     "CQelKavenorIDLog: bad checksum in %s at offset %u; frame set aside in %s, reader %u steps "
     "past it";
+inline constexpr char kTraceUnknownVersion[] =
+    "CQelKavenorIDLog: the header of %s names format version %u, which no build writes; the file "
+    "is neither read nor appended to";
 inline constexpr char kTraceMisalignedPointer[] =
     "CQelKavenorIDLog: read pointer %u of %s is off a frame boundary; reading from %u";
 inline constexpr char kTraceServerListCapped[] =

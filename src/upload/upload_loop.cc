@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "idlog/log_reader.h"
 #include "ostrel/id_log.h"
 #include "text/centre_texts.h"
 #include "upload/barcode_lookup.h"
@@ -41,29 +42,42 @@ bool Continue(CCenterClient* client, const UploadObserver& observer, UploadProgr
   return false;
 }
 
+// Counts what the reader set aside into the run's progress.
+class SetAsideCounter : public idlog::Reader::Reporter {
+ public:
+  explicit SetAsideCounter(UploadProgress* progress) : progress_(progress) {}
+  void Corruption(const idlog::Damage& damage) override {
+    ++(damage.kind == idlog::Damage::Kind::kFrame ? progress_->damaged_frames
+                                                  : progress_->damaged_logs);
+  }
+
+ private:
+  UploadProgress* progress_;
+};
+
 }  // namespace
 
 UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
                              const UploadObserver& observer) {
   UploadProgress progress;
-  CQelKavenorIDLog store;
+  SetAsideCounter set_aside(&progress);
+  idlog::Reader store(kUploadReader, &set_aside);
   BarcodeLookup barcode;
   const uint8_t upload_kind = VersionConfig()->upload_kind;
-  // The store takes the server address as a modifiable text.
-  std::string server = host != nullptr ? host : "";
+  const std::string server = host != nullptr ? host : "";
 
   ID_LOG_RECORD record{};
   char line[kUploadLineSize];
   BarcodeRow row;
   for (;;) {
-    if (!store.ReadNewGameLog(&record, sizeof record, kind, server.data(), port)) {
+    if (!store.Read(&record, sizeof record, kind, server.c_str(), port)) {
       EndWithMarker(client, UploadEnd::kNoneLeft, &progress);
       return progress;
     }
     if (record.card_number[0] == '\0') {
       // Never sent, only stepped over. A pointer that cannot move would
       // deliver the same record for ever.
-      if (!store.RefreshLogPointer(sizeof record)) {
+      if (!store.Advance(sizeof record)) {
         EndWithMarker(client, UploadEnd::kPointerFailed, &progress);
         return progress;
       }
@@ -94,7 +108,7 @@ UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, 
       }
       ++progress.resent;
     }
-    if (!store.RefreshLogPointer(sizeof record)) {
+    if (!store.Advance(sizeof record)) {
       EndWithMarker(client, UploadEnd::kPointerFailed, &progress);
       return progress;
     }

@@ -22,9 +22,11 @@ enum class UploadEnd {
 struct UploadProgress {
   UploadEnd end = UploadEnd::kConnectionLost;
   bool end_marker_sent = false;
-  int confirmed = 0;  // records the centre confirmed and that were marked read
-  int skipped = 0;    // records without a card number, marked read unsent
-  int resent = 0;     // lines sent again after an answer that was neither
+  int confirmed = 0;       // records the centre confirmed and that were marked read
+  int skipped = 0;         // records without a card number, marked read unsent
+  int damaged_frames = 0;  // damaged frames the reader set aside and stepped past, unsent
+  int damaged_logs = 0;    // logs with a damaged header, left unread
+  int resent = 0;          // lines sent again after an answer that was neither
 };
 
 // A record whose answers are neither confirmation nor refusal is sent again,

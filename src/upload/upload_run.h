@@ -12,8 +12,9 @@ struct UploadRunResult {
   UploadProgress progress;
   bool finished = false;  // the centre acknowledged the end of the run
   // What QelUp returns: 1 only when no unread record was left, the end
-  // marker went out and the centre acknowledged it.
-  int result() const { return finished ? 1 : 0; }
+  // marker went out and the centre acknowledged it. A log with a damaged
+  // header holds records that no run can send, so it fails the run.
+  int result() const { return finished && progress.damaged_logs == 0 ? 1 : 0; }
 };
 
 // Runs of one log take turns, in this process and in every other of the

@@ -1,21 +1,18 @@
 #include "upload/upload_trigger.h"
 
 #include "centre/ipport_config.h"
+#include "idlog/log_file.h"
+#include "idlog/log_names.h"
 #include "ostrel/id_log.h"
 #include "platform/file.h"
 #include "upload/upload_run.h"
 
 namespace ostrel {
-namespace {
-
-constexpr unsigned int kFileNameSize = 4096;
-
-}  // namespace
 
 bool UploadPending() {
-  char name[kFileNameSize] = {};
-  if (!CQelKavenorIDLog::GetLogFileName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0) &&
-      !CQelKavenorIDLog::GetLogFileName(name, sizeof name, -1, kPlainDailyLog, nullptr, 0)) {
+  char name[idlog::kLogNameSize] = {};
+  if (!idlog::DailyLogName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0) &&
+      !idlog::DailyLogName(name, sizeof name, -1, kPlainDailyLog, nullptr, 0)) {
     return false;
   }
   platform::File file;
@@ -24,7 +21,8 @@ bool UploadPending() {
       file.ReadAt(0, &head, sizeof head) != static_cast<int64_t>(sizeof head)) {
     return false;
   }
-  return static_cast<int64_t>(head.upload_pointer) < file.Size();
+  // A damaged header holds nothing any run could send.
+  return KnownVersion(head.version) && static_cast<int64_t>(head.upload_pointer) < file.Size();
 }
 
 void RunUploadTriggerEvery(const StopSignal& stop, int64_t period_ms) {

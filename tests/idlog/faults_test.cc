@@ -150,21 +150,30 @@ TEST_F(FaultsTest, FileShorterThanItsHeader) {
 }
 
 TEST_F(FaultsTest, GarbageHeaderLosesNoRecord) {
+  // Pointers far past the end; a version that frames still follow, and one
+  // that no build writes (nothing may then be written into the file).
   for (uint32_t version : {21u, 0xEEEEEEEEu}) {
     TempSite site;
     const std::string name = DailyName(0);
     Append(name, 2);
     WriteBytes(name, ReadBytes(name) + "torn");
     ID_HEAD_LOG head;
-    std::memset(&head, 0xEE, sizeof head);  // pointers far past the end
+    std::memset(&head, 0xEE, sizeof head);
     head.version = version;
     SetHeader(name, head);
     const std::string before = ReadBytes(name);
-    Append(name, 1, 2);
+    const ID_LOG_RECORD record = MakeRecord(0, 2);
+    CQelKavenorIDLog log;
+    EXPECT_EQ(version == 21u ? 1 : 0, log.WriteNewLogEx(name.c_str(), &record, sizeof record))
+        << "version " << version;
     const std::string after = ReadBytes(name);
     EXPECT_EQ(before.substr(0, 100 + 2 * kFrame), after.substr(0, 100 + 2 * kFrame))
         << "version " << version;
-    EXPECT_EQ(version == 21u ? 100u + 3 * kFrame : before.size() + 375, after.size());
+    if (version == 21u) {
+      EXPECT_EQ(100u + 3 * kFrame, after.size());
+    } else {
+      EXPECT_EQ(before, after);
+    }
   }
 }
 

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,15 +31,28 @@ struct Output {
   std::string text;
 };
 
-Output Qelkavenor(const std::string& args) {
+Output RunCommand(const std::string& command) {
   Output out;
-  FILE* p = popen((std::string(QELKAVENOR_PATH) + " " + args + " 2>&1").c_str(), "r");
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
   if (p == nullptr) return out;
   char buffer[4096];
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.text.append(buffer, n);
   const int status = pclose(p);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return out;
+}
+
+Output Qelkavenor(const std::string& args) {
+  return RunCommand(std::string(QELKAVENOR_PATH) + " " + args);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 class QelkavenorTest : public ::testing::Test {
@@ -80,6 +96,65 @@ TEST_F(QelkavenorTest, AFailedUploadSaysSoInItsStatus) {
   EXPECT_NE(up.text.find("QelUp returned 0"), std::string::npos) << up.text;
   EXPECT_NE(up.text.find("confirmed this run: 1"), std::string::npos) << up.text;
   EXPECT_NE(up.text.find("unread now: 2 of 3"), std::string::npos) << up.text;
+}
+
+TEST_F(QelkavenorTest, UploadTellsConfirmedApartFromSetAside) {
+  CentreSim sim;
+  PointAt(sim.port());
+  UploadSite::AppendRecords(1, 20);
+  ID_LOG_RECORD blank = UploadSite::MakeRecord(21);
+  std::memset(blank.card_number, 0, sizeof blank.card_number);
+  UploadSite::AppendRecord(blank);
+  const std::string log_file = UploadSite::DailyLog();
+  std::string bytes = ReadBytes(log_file);
+  bytes[100 + 7 * 377 + 30] ^= 0x10;  // record 8
+  WriteBytes(log_file, bytes);
+
+  Output up = Qelkavenor("upload");
+  EXPECT_EQ(up.status, 0) << up.text;
+  EXPECT_NE(up.text.find("confirmed this run: 19 "), std::string::npos) << up.text;
+  EXPECT_NE(up.text.find("set aside, not sent: 1 damaged frame (copied beside the log, see the "
+                         "trace), 1 record without a card number"),
+            std::string::npos)
+      << up.text;
+  EXPECT_NE(up.text.find("unread now: 0 of 21"), std::string::npos) << up.text;
+  ASSERT_TRUE(sim.WaitFor("] closed", 1));
+  EXPECT_EQ(ReceivedLines(sim.Lines()).size(), 19u);
+}
+
+TEST_F(QelkavenorTest, ALogWithADamagedVersionIsNeitherUploadedNorAppendedTo) {
+  CentreSim sim;
+  PointAt(sim.port());
+  UploadSite::AppendRecords(1, 3);
+  const std::string log_file = UploadSite::DailyLog();
+  std::string bytes = ReadBytes(log_file);
+  ASSERT_EQ(bytes[24], 21);
+  bytes[24] ^= 0x02;  // format version 21 becomes 23
+  WriteBytes(log_file, bytes);
+
+  Output up = Qelkavenor("upload");
+  EXPECT_EQ(up.status, 1) << up.text;
+  EXPECT_NE(up.text.find("QelUp returned 0"), std::string::npos) << up.text;
+  EXPECT_NE(up.text.find("confirmed this run: 0 "), std::string::npos) << up.text;
+  EXPECT_NE(up.text.find("not read: 1 log with a damaged header"), std::string::npos) << up.text;
+  ASSERT_TRUE(sim.WaitFor("] closed", 1));
+  EXPECT_TRUE(ReceivedLines(sim.Lines()).empty());
+  EXPECT_EQ(UploadSite::UploadPointer(), 100u);
+
+  // The host's own append refuses the file rather than writing into it.
+  Output logon = Qelkavenor("logon 12345 192.168.0.9");
+  EXPECT_EQ(logon.status, 1) << logon.text;
+  EXPECT_EQ(ReadBytes(log_file), bytes);
+  EXPECT_NE(ReadBytes(site_.temp().root() + "/qelidlog.txt").find("format version 23"),
+            std::string::npos);
+
+  Output dump = RunCommand(std::string(OSTREL_TOOL_PATH) + " idlog dump " + log_file);
+  EXPECT_EQ(dump.status, 1);
+  EXPECT_NE(dump.text.find("\"version\":23,\"upload_pointer\":100,\"audit_pointer\":100,"
+                           "\"error\":\"damaged header: unknown format version\"}"),
+            std::string::npos)
+      << dump.text;
+  EXPECT_EQ(dump.text.find("\"offset\""), std::string::npos) << "no frame is shown as a record";
 }
 
 TEST_F(QelkavenorTest, HandshakeVerifyAndPortCheck) {

@@ -1,8 +1,9 @@
 // ostrel-tool idlog: looks into ID-log files, and appends events to them
 // through the store as the host would.
 //
-//   idlog dump FILE      the header, then one JSON object per frame: the
-//                        decrypted record, or what is wrong with the frame
+//   idlog dump FILE...   for each file, the header, then one JSON object per
+//                        frame: the decrypted record, or what is wrong with
+//                        the frame
 //   idlog write FILE|today [FIELD=VALUE ...]
 //                        appends one record; fields as dump names them
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include "base/fixed_text.h"
 #include "command.h"
 #include "crypto/hex.h"
-#include "crypto/log_frame.h"
+#include "idlog/log_file.h"
+#include "idlog/log_names.h"
+#include "idlog/log_writer.h"
 #include "json_text.h"
 #include "ostrel/id_log.h"
 #include "platform/encoding.h"
@@ -121,14 +124,21 @@ int Dump(const std::string& path) {
   }
   ID_HEAD_LOG head;
   std::memcpy(&head, contents.data(), sizeof head);
+  const std::string header =
+      file + ",\"signature\":" + JsonString(std::string(head.signature, sizeof head.signature)) +
+      ",\"version\":" + std::to_string(head.version) +
+      ",\"upload_pointer\":" + std::to_string(head.upload_pointer) +
+      ",\"audit_pointer\":" + std::to_string(head.audit_pointer);
+  // Without a known version the frames' size is unknown: reading them as
+  // any would show garbage as records.
+  if (!KnownVersion(head.version)) {
+    std::printf("%s,\"error\":\"damaged header: unknown format version\"}\n", header.c_str());
+    return 1;
+  }
   const bool framed = head.version == kIdLogVersionFramed;
-  const size_t frame_size = kIdLogRecordSize + (framed ? kFrameChecksumSize : 2);
+  const size_t frame_size = FrameSize(head.version, kIdLogRecordSize);
   const size_t frames = (contents.size() - kIdLogHeaderSize) / frame_size;
-  std::printf(
-      "%s,\"signature\":%s,\"version\":%u,\"upload_pointer\":%u,\"audit_pointer\":%u,"
-      "\"frame_size\":%zu,\"records\":%zu}\n",
-      file.c_str(), JsonString(std::string(head.signature, sizeof head.signature)).c_str(),
-      head.version, head.upload_pointer, head.audit_pointer, frame_size, frames);
+  std::printf("%s,\"frame_size\":%zu,\"records\":%zu}\n", header.c_str(), frame_size, frames);
 
   const auto* bytes = reinterpret_cast<const uint8_t*>(contents.data());
   int damaged = 0;
@@ -136,13 +146,13 @@ int Dump(const std::string& path) {
   for (; at + frame_size <= contents.size(); at += frame_size) {
     ID_LOG_RECORD record;
     const std::string offset = "{\"offset\":" + std::to_string(at);
-    if (framed && !DecodeLogFrame(bytes + at, sizeof record, &record)) {
+    if (!DecodeFrame(head.version, bytes + at, sizeof record, &record)) {
       ++damaged;
-      std::printf("%s,\"error\":\"checksum mismatch\",\"frame\":\"%s\"}\n", offset.c_str(),
+      std::printf("%s,\"error\":\"%s\",\"frame\":\"%s\"}\n", offset.c_str(),
+                  framed ? "checksum mismatch" : "prefix not zero",
                   Hex(bytes + at, frame_size).c_str());
       continue;
     }
-    if (!framed) std::memcpy(&record, bytes + at + 2, sizeof record);
     // A zero pointer reads as the first frame.
     const bool uploaded = at < std::max<uint32_t>(head.upload_pointer, kIdLogHeaderSize);
     const bool audited = at < std::max<uint32_t>(head.audit_pointer, kIdLogHeaderSize);
@@ -202,7 +212,7 @@ int Write(const std::vector<std::string>& args) {
   std::string path = args[1];
   if (path == "today") {
     char name[4096];
-    if (CQelKavenorIDLog::GetLogFileName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0) != 1) {
+    if (idlog::DailyLogName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0) != 1) {
       std::fprintf(stderr, "ostrel-tool idlog: no ID-log directory\n");
       return 1;
     }
@@ -220,8 +230,7 @@ int Write(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  CQelKavenorIDLog log;
-  if (log.WriteNewLogEx(path.c_str(), &record, sizeof record) != 1) {
+  if (!idlog::Writer().Append(path.c_str(), &record, sizeof record)) {
     std::fprintf(stderr, "ostrel-tool idlog: cannot append to %s\n", path.c_str());
     return 1;
   }
@@ -230,17 +239,21 @@ int Write(const std::vector<std::string>& args) {
 }
 
 int RunIdLog(const std::vector<std::string>& args) {
-  if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
+  if (args.size() >= 2 && args[0] == "dump") {
+    int status = 0;
+    for (size_t n = 1; n < args.size(); ++n) status |= Dump(args[n]);
+    return status;
+  }
   if (args.size() >= 2 && args[0] == "write") return Write(args);
   std::fprintf(stderr,
-               "usage: ostrel-tool idlog dump FILE\n"
+               "usage: ostrel-tool idlog dump FILE...\n"
                "       ostrel-tool idlog write FILE|today [FIELD=VALUE ...]\n");
   return 2;
 }
 
 }  // namespace
 
-OSTREL_TOOL_COMMAND(idlog, "idlog", "idlog dump FILE | idlog write FILE|today [FIELD=VALUE ...]",
+OSTREL_TOOL_COMMAND(idlog, "idlog", "idlog dump FILE... | idlog write FILE|today [FIELD=VALUE ...]",
                     RunIdLog);
 
 }  // namespace ostrel::tool

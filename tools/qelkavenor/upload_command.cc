@@ -1,5 +1,6 @@
 // qelkavenor upload [--progress]: one upload to the configured centre, and
-// what it achieved, read from the logs' counts as any host would.
+// what it achieved: what the centre confirmed and what was set aside, as the
+// library reports the run, and the logs' counts as any host reads them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "command.h"
 #include "configured_centre.h"
+#include "ostrel/ostrel.h"
 
 namespace ostrel::host {
 namespace {
@@ -66,7 +68,7 @@ class ProgressLine {
 };
 
 int RunUploadCommand(const Library& library, const std::vector<std::string>& args) {
-  auto up = library.Get<int (*)(char*, int)>("QelUp");
+  auto up = library.Get<int (*)(char*, int, OstrelUploadReport*)>("OstrelUpload");
   auto records = library.Get<CountFunction>("GetQelIdLogCount");
   auto uploaded = library.Get<CountFunction>("GetQelIdLogReadCount");
   const bool progress = args.size() == 1 && args[0] == "--progress";
@@ -84,7 +86,8 @@ int RunUploadCommand(const Library& library, const std::vector<std::string>& arg
   const auto start = std::chrono::steady_clock::now();
   std::vector<char> host(centre.host.begin(), centre.host.end());
   host.push_back('\0');
-  auto run = std::async(std::launch::async, [&] { return up(host.data(), centre.port); });
+  OstrelUploadReport report{};
+  auto run = std::async(std::launch::async, [&] { return up(host.data(), centre.port, &report); });
   ProgressLine line(progress ? unread : 0);
   while (run.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
     line.Show(Sum(records, uploaded).uploaded - before.uploaded);
@@ -96,13 +99,25 @@ int RunUploadCommand(const Library& library, const std::vector<std::string>& arg
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  const int sent = after.uploaded - before.uploaded;
   std::printf("QelUp returned %d: %s\n", result,
-              result == 1 ? "every record confirmed, the end acknowledged"
+              result == 1 ? "every record sent was confirmed, the end acknowledged"
                           : "the run did not complete (no connection, a refused handshake or "
-                            "record, or no acknowledgement)");
-  std::printf("confirmed this run: %d in %.2f s; unread now: %d of %d\n", sent, seconds,
+                            "record, a damaged log, or no acknowledgement)");
+  // The read pointers also move past what was set aside: only the run
+  // knows what the centre confirmed.
+  std::printf("confirmed this run: %d in %.2f s; unread now: %d of %d\n", report.confirmed, seconds,
               after.records - after.uploaded, after.records);
+  if (report.skipped + report.damaged_frames + report.damaged_logs > 0) {
+    std::printf(
+        "set aside, not sent: %d damaged frame%s (copied beside the log, see the trace), %d "
+        "record%s without a card number\n",
+        report.damaged_frames, report.damaged_frames == 1 ? "" : "s", report.skipped,
+        report.skipped == 1 ? "" : "s");
+  }
+  if (report.damaged_logs > 0) {
+    std::printf("not read: %d log%s with a damaged header (see the trace)\n", report.damaged_logs,
+                report.damaged_logs == 1 ? "" : "s");
+  }
   return result == 1 ? 0 : 1;
 }
 
