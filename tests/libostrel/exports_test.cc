@@ -22,7 +22,7 @@ std::string ReadText(const char* path) {
 
 std::set<std::string> DeclaredFunctions() {
   const std::string header = ReadText(OSTREL_PUBLIC_HEADER);
-  static const std::regex kDeclaration(R"(OSTREL_EXPORT\s+int\s+(?:OSTREL_STDCALL\s+)?(\w+)\s*\()");
+  static const std::regex kDeclaration(R"(OSTREL_EXPORT\s+\w+\s+(?:OSTREL_STDCALL\s+)?(\w+)\s*\()");
   std::set<std::string> names;
   for (std::sregex_iterator it(header.begin(), header.end(), kDeclaration), end; it != end; ++it) {
     names.insert((*it)[1]);
