@@ -15,6 +15,8 @@
 #include <chrono>
 
 #include "platform/socket.h"
+#include "platform/system_call.h"
+#include "platform/unique_fd.h"
 
 namespace ostrel::platform {
 
@@ -42,17 +44,13 @@ int PollFor(int fd, short events, int timeout_ms, short* revents) {
   using Clock = std::chrono::steady_clock;
   pollfd p{fd, events, 0};
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  for (;;) {
-    int n = poll(&p, 1, timeout_ms);
-    if (n >= 0 || errno != EINTR) {
-      *revents = p.revents;
-      return n;
-    }
-    if (timeout_ms >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      timeout_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
-  }
+  int n = RetryOnEintr(FaultKind::kSocket, [&] {
+    if (timeout_ms < 0) return poll(&p, 1, -1);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+  });
+  *revents = p.revents;
+  return n;
 }
 
 }  // namespace
@@ -111,7 +109,8 @@ bool LocalIpv4Address(uint32_t* address) {
 }
 
 SocketHandle OpenTcpSocket() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  int fd = RetryOnEintr(FaultKind::kSocket,
+                        [] { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); });
   return fd < 0 ? kInvalidSocket : fd;
 }
 
@@ -128,9 +127,13 @@ bool ConnectSocket(SocketHandle socket, uint32_t address, uint16_t port, int tim
   sockaddr_in sa = MakeAddress(address, port);
   bool wait = timeout_ms >= 0;
   if (wait && !SetBlocking(fd, false)) return false;
-  int r = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
   // A blocking connect interrupted by a signal goes on in the background;
   // its outcome is waited for like that of a non-blocking one.
+  int r = RetryOnEintr(FaultKind::kSocket, [&] {
+    int rc = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (rc != 0 && errno == EINTR) errno = EINPROGRESS;
+    return rc;
+  });
   int error = r == 0 ? 0 : errno;
   if (error == EINPROGRESS || error == EINTR) {
     short revents = 0;
@@ -181,14 +184,12 @@ int64_t SendSome(SocketHandle socket, const SendPiece* pieces, size_t count) {
     parts[i].iov_base = const_cast<void*>(pieces[i].data);
     parts[i].iov_len = pieces[i].length;
   }
-  for (;;) {
-    ssize_t n = sendmsg(Fd(socket), &message, MSG_NOSIGNAL);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    // A blocking socket only "would block" when its send time-out ran out.
-    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
-    return -1;
-  }
+  ssize_t n =
+      RetryOnEintr(FaultKind::kSocket, [&] { return sendmsg(Fd(socket), &message, MSG_NOSIGNAL); });
+  if (n >= 0) return n;
+  // A blocking socket only "would block" when its send time-out ran out.
+  if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
+  return -1;
 }
 
 int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length) {
@@ -196,13 +197,10 @@ int64_t ReceiveSome(SocketHandle socket, void* buffer, size_t length) {
     errno = EBADF;
     return -1;
   }
-  for (;;) {
-    ssize_t n = recv(Fd(socket), buffer, length, 0);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
-    return -1;
-  }
+  ssize_t n = RetryOnEintr(FaultKind::kSocket, [&] { return recv(Fd(socket), buffer, length, 0); });
+  if (n >= 0) return n;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) errno = ETIMEDOUT;
+  return -1;
 }
 
 bool SendAll(SocketHandle socket, const void* data, size_t length) {
@@ -233,34 +231,33 @@ bool WaitReadable(SocketHandle socket, int timeout_ms) {
 }
 
 SocketHandle ListenTcp(uint32_t address, uint16_t port, int backlog) {
-  SocketHandle s = OpenTcpSocket();
-  if (s == kInvalidSocket) return s;
+  UniqueFd s(static_cast<int>(OpenTcpSocket()));
+  if (!s.valid()) return kInvalidSocket;
   // Lets a restarted server take its port back while old connections linger
   // in TIME_WAIT; it never lets two servers listen on one port.
   int on = 1;
-  setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in sa = MakeAddress(address, port);
-  if (bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-      listen(Fd(s), backlog) != 0) {
-    int saved = errno;
-    close(Fd(s));
-    errno = saved;
-    return kInvalidSocket;
+  if (bind(s.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      listen(s.get(), backlog) != 0) {
+    return kInvalidSocket;  // closing keeps errno
   }
-  return s;
+  return s.release();
 }
 
 SocketHandle AcceptConnection(SocketHandle listener, std::string* peer) {
   sockaddr_in sa{};
   for (;;) {
     socklen_t size = sizeof sa;
-    int fd = accept4(Fd(listener), reinterpret_cast<sockaddr*>(&sa), &size, SOCK_CLOEXEC);
+    int fd = RetryOnEintr(FaultKind::kSocket, [&] {
+      return accept4(Fd(listener), reinterpret_cast<sockaddr*>(&sa), &size, SOCK_CLOEXEC);
+    });
     if (fd >= 0) {
       if (peer != nullptr)
         *peer = FormatIpv4(sa.sin_addr.s_addr) + ":" + std::to_string(ntohs(sa.sin_port));
       return fd;
     }
-    if (errno != EINTR && errno != ECONNABORTED) return kInvalidSocket;
+    if (errno != ECONNABORTED) return kInvalidSocket;
   }
 }
 

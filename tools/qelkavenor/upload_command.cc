@@ -1,7 +1,5 @@
 // qelkavenor upload [--progress]: one upload to the configured centre, and
 // what it achieved, read from the logs' counts as any host would.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "command.h"
 #include "configured_centre.h"
+#include "platform/stop_request.h"
 
 namespace ostrel::host {
 namespace {
@@ -37,7 +36,8 @@ Counts Sum(CountFunction records, CountFunction uploaded) {
 // One line that rewrites itself on a terminal; elsewhere a line per tenth.
 class ProgressLine {
  public:
-  explicit ProgressLine(int total) : total_(total), terminal_(isatty(STDOUT_FILENO) != 0) {}
+  explicit ProgressLine(int total)
+      : total_(total), terminal_(platform::StandardOutputIsTerminal()) {}
 
   void Show(int done) {
     if (total_ <= 0) return;
