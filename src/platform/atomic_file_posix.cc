@@ -101,6 +101,7 @@ bool LockTemporary(int fd) {
 // An unnamed temporary in `dir`, locked; invalid where the file system has
 // none (or refuses it for another reason: a named one is tried then).
 UniqueFd OpenUnnamedTemporary(int dir) {
+  if (fault_internal::g_no_unnamed_files.load(std::memory_order_relaxed)) return UniqueFd();
   UniqueFd fd(RetryOnEintr(
       FaultKind::kFile, [&] { return openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); }));
   if (fd.valid() && !LockTemporary(fd.get())) fd.reset();

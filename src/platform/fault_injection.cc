@@ -10,6 +10,7 @@ namespace ostrel::platform {
 
 namespace fault_internal {
 std::atomic<bool> g_active{false};
+std::atomic<bool> g_no_unnamed_files{false};
 }  // namespace fault_internal
 
 namespace {
@@ -61,6 +62,10 @@ int64_t FaultOperationCount(FaultKind kind) {
   Seam& seam = TheSeam();
   std::lock_guard<std::mutex> lock(seam.mu);
   return seam.counts[Index(kind)];
+}
+
+void SimulateNoUnnamedFiles(bool on) {
+  fault_internal::g_no_unnamed_files.store(on, std::memory_order_relaxed);
 }
 
 void ResetFaults() {

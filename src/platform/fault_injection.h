@@ -35,6 +35,10 @@ int64_t FaultOperationCount(FaultKind kind);
 // Disarms every fault, removes the hook, stops counting and zeroes the counts.
 void ResetFaults();
 
+// While set, writers take the path of a file system without unnamed
+// temporary files (O_TMPFILE). Not undone by ResetFaults.
+void SimulateNoUnnamedFiles(bool on);
+
 // Resets the seam when it goes out of scope, so a failed test leaves
 // nothing armed for the next.
 class ScopedFaultReset {

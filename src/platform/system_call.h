@@ -12,6 +12,7 @@ namespace ostrel::platform {
 
 namespace fault_internal {
 extern std::atomic<bool> g_active;
+extern std::atomic<bool> g_no_unnamed_files;
 // Counts the operation, runs the hook; the error to inject, or 0.
 int NextOperation(FaultKind kind);
 }  // namespace fault_internal
