@@ -5,11 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
 #include "base/trace.h"
+#include "platform/thread.h"
 
 namespace ostrel {
 
@@ -20,12 +17,7 @@ constexpr auto kSlowStop = std::chrono::seconds(3);
 
 // Named by its creator, so that the name is there as soon as Start returns.
 void NameThread(std::thread& thread, const std::string& name) {
-#if defined(__linux__)
-  pthread_setname_np(thread.native_handle(), name.substr(0, 15).c_str());
-#else
-  (void)thread;
-  (void)name;
-#endif
+  platform::SetThreadName(thread, name);
 }
 
 }  // namespace

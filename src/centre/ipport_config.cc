@@ -73,7 +73,7 @@ int CIpPortConfig::Load() {
 }
 
 int CIpPortConfig::Save() {
-  return SaveSealedFile(FilePath(), record_.get(), kPayloadSize) ? 1 : 0;
+  return SaveSealedFile(FilePath(), record_.get(), kPayloadSize).ok() ? 1 : 0;
 }
 
 int CIpPortConfig::GetBarId(char* out, size_t size) const {

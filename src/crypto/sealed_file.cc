@@ -12,14 +12,16 @@
 
 namespace ostrel {
 
-bool SaveSealedFile(const std::string& path, void* record, size_t payload_size) {
+platform::Status SaveSealedFile(const std::string& path, void* record, size_t payload_size) {
   auto* bytes = static_cast<uint8_t*>(record);
   const size_t size = payload_size + kFrameChecksumSize;
-  if (record == nullptr || payload_size == 0 || size > INT32_MAX) return false;
+  if (record == nullptr || payload_size == 0 || size > INT32_MAX) {
+    return platform::Status::Failure("no record to seal");
+  }
   StoreChecksum(Crc32(bytes, payload_size), bytes + payload_size);
   std::vector<uint8_t> sealed(size);
   if (Rc4FileKey(bytes, static_cast<int>(size), sealed.data(), static_cast<int>(size)) != 1) {
-    return false;
+    return platform::Status::Failure("sealing failed");
   }
   return platform::WriteFileAtomic(
       path, std::string_view(reinterpret_cast<const char*>(sealed.data()), size));

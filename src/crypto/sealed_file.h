@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/status.h"
+
 namespace ostrel {
 
 // `record` holds payload_size + 4 bytes; the checksum is stored into its last
 // 4 bytes before writing. The file is replaced atomically.
-bool SaveSealedFile(const std::string& path, void* record, size_t payload_size);
+platform::Status SaveSealedFile(const std::string& path, void* record, size_t payload_size);
 
 // Reads exactly payload_size + 4 bytes (a file of any other length fails),
 // decrypts and checks them. Only on success is `record` overwritten.

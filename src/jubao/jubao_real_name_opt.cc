@@ -43,7 +43,7 @@ bool CJubaoRealNameOpt::Initailize() {
     return false;
   }
   // A module kept from a failed attempt is not loaded a second time.
-  if (!m_hJubao.is_open() && !m_hJubao.Open(text::kJubaoModule)) return false;
+  if (!m_hJubao.is_open() && !m_hJubao.Open(text::kJubaoModule).ok()) return false;
   sendmsg = m_hJubao.Get<SendMsgFunction>("sendmsg");
   setnetbarid = m_hJubao.Get<EntryFunction>("setnetbarid");
   realnamecbregister = m_hJubao.Get<EntryFunction>("realnamecbregister");

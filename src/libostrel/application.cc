@@ -1,10 +1,10 @@
 #include "libostrel/application.h"
 
-#include <cstdlib>
 #include <mutex>
 
 #include "base/library_state.h"
 #include "platform/env.h"
+#include "platform/thread.h"
 #include "text/startup_texts.h"
 #include "ui/ui.h"
 #include "versioncfg/version_config.h"
@@ -62,7 +62,7 @@ void StartLibrary() {
   // At process exit the library's static objects are destroyed before its
   // unload routine runs; stopping the workers here, registered after every
   // object that start-up made, keeps them from running on destroyed state.
-  std::atexit(StopLibrary);
+  platform::RunAtProcessExit(StopLibrary);
 }
 
 void StopLibrary() {

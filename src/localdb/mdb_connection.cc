@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <mdbtools.h>
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +55,18 @@ bool ParseInteger(const std::string& text, int64_t* value) {
     return true;
   }
   const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  long long n = std::strtoll(begin, &end, 10);
-  if (end != begin && *end == '\0' && errno == 0) {
+  // As strtoll would take it: blanks and a plus sign before the digits.
+  const char* digits = begin;
+  while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
+  if (*digits == '+' && digits[1] != '-') ++digits;
+  const char* last = begin + text.size();
+  long long n = 0;
+  const auto [stop, error] = std::from_chars(digits, last, n);
+  if (error == std::errc() && stop == last) {
     *value = n;
     return true;
   }
+  char* end = nullptr;
   double d = std::strtod(begin, &end);
   if (end == begin || *end != '\0' || !std::isfinite(d) || std::fabs(d) >= 9.2e18) return false;
   *value = static_cast<int64_t>(std::nearbyint(d));

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace ostrel::platform {
 
 // One caller at a time.
@@ -31,7 +33,7 @@ class AppendFile {
   // True when `path` names the open file.
   bool Names(const std::string& path) const;
 
-  intptr_t handle_ = -1;
+  UniqueFd fd_;
   uint64_t device_ = 0;
   uint64_t inode_ = 0;
 };

@@ -2,39 +2,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/append_file.h"
+#include "platform/system_call.h"
 
 namespace ostrel::platform {
 
 AppendFile::~AppendFile() { Close(); }
 
-void AppendFile::Close() {
-  if (handle_ != -1) close(static_cast<int>(handle_));
-  handle_ = -1;
-}
+void AppendFile::Close() { fd_.reset(); }
 
 bool AppendFile::Open(const std::string& path) {
   Close();
   // O_APPEND moves every write to the end the file has at that moment, for
   // all writers alike. O_NONBLOCK only keeps a fifo in the file's place from
   // blocking the open; it means nothing to a regular file.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return false;
+  UniqueFd fd(RetryOnEintr(FaultKind::kFile, [&] {
+    return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  }));
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
-  handle_ = fd;
+  if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  fd_ = std::move(fd);
   device_ = st.st_dev;
   inode_ = st.st_ino;
   return true;
 }
 
 bool AppendFile::Names(const std::string& path) const {
-  if (handle_ == -1) return false;
+  if (!fd_.valid()) return false;
   struct stat st;
   return stat(path.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
@@ -44,8 +38,7 @@ bool AppendFile::Append(const std::string& path, std::string_view entry) {
   const char* data = entry.data();
   size_t left = entry.size();
   while (left > 0) {
-    ssize_t n = write(static_cast<int>(handle_), data, left);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = RetryOnEintr(FaultKind::kFile, [&] { return write(fd_.get(), data, left); });
     if (n <= 0) {
       // Opened again for the next entry, which may find the fault gone.
       Close();

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace ostrel::platform {
 
 class DynamicLibrary {
@@ -20,7 +22,8 @@ class DynamicLibrary {
 
   // Loads the module. A name without a slash is found by the system's search
   // order, a path is taken as it stands. Closes any module loaded before.
-  bool Open(const std::string& name_or_path);
+  // A failure carries the loader's text.
+  Status Open(const std::string& name_or_path);
   bool is_open() const { return handle_ != nullptr; }
 
   // The address of a name the module itself exports (not one of a library

@@ -14,12 +14,14 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
   return *this;
 }
 
-bool DynamicLibrary::Open(const std::string& name_or_path) {
+Status DynamicLibrary::Open(const std::string& name_or_path) {
   Close();
   // RTLD_LOCAL keeps a plug-in's names out of the process, as each module's
   // names stay its own on Windows.
   handle_ = dlopen(name_or_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return handle_ != nullptr;
+  if (handle_ != nullptr) return Status();
+  const char* reason = dlerror();
+  return Status::Failure(reason != nullptr ? reason : "cannot load " + name_or_path);
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

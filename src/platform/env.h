@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace ostrel::platform {
 
 // The stand-in for the Windows drive root: $OSTREL_ROOT, else /var/lib/ostrel.
@@ -17,6 +19,10 @@ std::string SystemRoot();
 // Directory of the running executable without trailing slash, or
 // $OSTREL_HOST_DIR when set.
 std::string HostDirectory();
+
+// Directory of the running executable without trailing slash, whatever
+// $OSTREL_HOST_DIR says; "." when it can't be told.
+std::string ExecutableDirectory();
 
 // File name of the running executable (no directory), e.g. "qelkavenor".
 std::string HostExecutableName();
@@ -34,9 +40,10 @@ bool CreateDirectories(const std::string& path);
 
 // Whole-file helpers. ReadFile fails on a missing or unreadable file.
 bool ReadFile(const std::string& path, std::string* contents);
-// Writes to a temporary file beside `path`, flushes it, then renames it over
-// `path`, so readers see either the old or the new contents, never a mix.
-bool WriteFileAtomic(const std::string& path, std::string_view contents);
+// Replaces the file at `path`: readers see either the old or the new
+// contents, never a mix, and a writer that dies on the way leaves no file
+// behind (the next writer removes what a dead one left).
+Status WriteFileAtomic(const std::string& path, std::string_view contents);
 bool RemoveFile(const std::string& path);
 
 void SleepMilliseconds(int64_t ms);

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "platform/env.h"
+#include "platform/system_call.h"
+#include "platform/unique_fd.h"
 
 namespace ostrel::platform {
 
@@ -43,18 +45,6 @@ std::string ExecutablePath() {
   return path;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string SystemRoot() {
@@ -66,6 +56,10 @@ std::string SystemRoot() {
 std::string HostDirectory() {
   const char* dir = std::getenv("OSTREL_HOST_DIR");
   if (dir != nullptr && *dir != '\0') return StripTrailingSlashes(dir);
+  return ExecutableDirectory();
+}
+
+std::string ExecutableDirectory() {
   std::string exe = ExecutablePath();
   size_t slash = exe.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -118,45 +112,19 @@ bool CreateDirectories(const std::string& path) {
 
 bool ReadFile(const std::string& path, std::string* contents) {
   contents->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  UniqueFd fd(
+      RetryOnEintr(FaultKind::kFile, [&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+  if (!fd.valid()) return false;
   char buf[16384];
-  bool ok = true;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof(buf));
-    if (n > 0) {
-      contents->append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      ok = false;
-      break;
+    ssize_t n = RetryOnEintr(FaultKind::kFile, [&] { return read(fd.get(), buf, sizeof(buf)); });
+    if (n == 0) return true;
+    if (n < 0) {
+      contents->clear();
+      return false;
     }
+    contents->append(buf, static_cast<size_t>(n));
   }
-  close(fd);
-  if (!ok) contents->clear();
-  return ok;
-}
-
-bool WriteFileAtomic(const std::string& path, std::string_view contents) {
-  // A name no other writer uses, so two writers never share a temporary file.
-  static std::atomic<uint64_t> counter{0};
-  char suffix[64];
-  std::snprintf(suffix, sizeof(suffix), ".%ld.%llu.tmp", static_cast<long>(getpid()),
-                static_cast<unsigned long long>(counter.fetch_add(1)));
-  std::string temp = path + suffix;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  // The replacement keeps the permissions of the file it replaces.
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
-  // The data must be on disk before the rename, or a crash could leave the
-  // new name pointing at an empty file.
-  bool ok = WriteAll(fd, contents) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
 }
 
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
@@ -183,11 +151,10 @@ std::string CreateUniqueFile(const std::string& dir, std::string_view prefix) {
     char name[16];
     std::snprintf(name, sizeof(name), "%X.tmp", unique);
     std::string path = JoinPath(dir, std::string(prefix) + name);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return path;
-    }
+    UniqueFd fd(RetryOnEintr(FaultKind::kFile, [&] {
+      return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }));
+    if (fd.valid()) return path;
     if (errno != EEXIST) return std::string();
   }
   return std::string();

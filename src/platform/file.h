@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace ostrel::platform {
 
 // Which file a name or an open file stands for: equal identities are one
@@ -36,14 +38,13 @@ class File {
   };
 
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   bool Open(const std::string& path, Mode mode);
-  bool is_open() const { return handle_ != -1; }
+  bool is_open() const { return fd_.valid(); }
   void Close();
 
   // Reads up to n bytes at offset; the count read (short at end of file), or
@@ -58,7 +59,7 @@ class File {
   bool Sync();
 
  private:
-  intptr_t handle_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace ostrel::platform

@@ -2,10 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <utility>
-
 #include "platform/file.h"
+#include "platform/system_call.h"
 
 namespace ostrel::platform {
 
@@ -30,18 +28,6 @@ bool Statx(int dir, const char* path, int flags, FileStatus* status) {
 
 bool StatPath(const char* path, FileStatus* status) { return Statx(AT_FDCWD, path, 0, status); }
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
 bool File::Open(const std::string& path, Mode mode) {
   Close();
   int flags = O_CLOEXEC;
@@ -59,36 +45,26 @@ bool File::Open(const std::string& path, Mode mode) {
       flags |= O_RDWR | O_CREAT | O_TRUNC;
       break;
   }
-  int fd = open(path.c_str(), flags, 0666);
-  if (fd < 0) return false;
+  UniqueFd fd(RetryOnEintr(FaultKind::kFile, [&] { return open(path.c_str(), flags, 0666); }));
+  if (!fd.valid()) return false;
   // A directory opens read-only on POSIX but is no file to read or write.
   FileStatus status;
-  if (!Statx(fd, "", AT_EMPTY_PATH, &status) || status.is_directory) {
-    close(fd);
-    return false;
-  }
-  handle_ = fd;
+  if (!Statx(fd.get(), "", AT_EMPTY_PATH, &status) || status.is_directory) return false;
+  fd_ = std::move(fd);
   return true;
 }
 
-void File::Close() {
-  if (handle_ != -1) {
-    close(static_cast<int>(handle_));
-    handle_ = -1;
-  }
-}
+void File::Close() { fd_.reset(); }
 
 int64_t File::ReadAt(uint64_t offset, void* buf, size_t n) const {
-  if (handle_ == -1) return -1;
+  if (!fd_.valid()) return -1;
   char* out = static_cast<char*>(buf);
   size_t done = 0;
   while (done < n) {
-    ssize_t r =
-        pread(static_cast<int>(handle_), out + done, n - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
+    ssize_t r = RetryOnEintr(FaultKind::kFile, [&] {
+      return pread(fd_.get(), out + done, n - done, static_cast<off_t>(offset + done));
+    });
+    if (r < 0) return -1;
     if (r == 0) break;
     done += static_cast<size_t>(r);
   }
@@ -96,17 +72,14 @@ int64_t File::ReadAt(uint64_t offset, void* buf, size_t n) const {
 }
 
 bool File::WriteAt(uint64_t offset, const void* buf, size_t n) {
-  if (handle_ == -1) return false;
+  if (!fd_.valid()) return false;
   const char* in = static_cast<const char*>(buf);
   size_t done = 0;
   while (done < n) {
-    ssize_t w =
-        pwrite(static_cast<int>(handle_), in + done, n - done, static_cast<off_t>(offset + done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (w == 0) return false;
+    ssize_t w = RetryOnEintr(FaultKind::kFile, [&] {
+      return pwrite(fd_.get(), in + done, n - done, static_cast<off_t>(offset + done));
+    });
+    if (w <= 0) return false;
     done += static_cast<size_t>(w);
   }
   return true;
@@ -118,13 +91,17 @@ int64_t File::Size() const {
 }
 
 bool File::Status(FileStatus* status) const {
-  return handle_ != -1 && Statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, status);
+  return fd_.valid() && Statx(fd_.get(), "", AT_EMPTY_PATH, status);
 }
 
 bool File::Truncate(uint64_t length) {
-  return handle_ != -1 && ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) == 0;
+  return fd_.valid() && RetryOnEintr(FaultKind::kFile, [&] {
+                          return ftruncate(fd_.get(), static_cast<off_t>(length));
+                        }) == 0;
 }
 
-bool File::Sync() { return handle_ != -1 && fsync(static_cast<int>(handle_)) == 0; }
+bool File::Sync() {
+  return fd_.valid() && RetryOnEintr(FaultKind::kFile, [&] { return fsync(fd_.get()); }) == 0;
+}
 
 }  // namespace ostrel::platform

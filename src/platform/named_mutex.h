@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace ostrel::platform {
 
 class NamedMutex {
@@ -20,7 +22,7 @@ class NamedMutex {
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  bool valid() const { return handle_ != -1; }
+  bool valid() const { return fd_.valid(); }
   const std::string& name() const { return name_; }
 
   // As with a Windows mutex, the owning thread may lock again and must then
@@ -37,7 +39,7 @@ class NamedMutex {
   struct Owner;
 
   std::string name_;
-  intptr_t handle_ = -1;
+  UniqueFd fd_;
   std::unique_ptr<Owner> owner_;
 };
 
@@ -70,10 +72,10 @@ class ProcessMarker {
   // True when another live holder (another process, or another marker object
   // of this process) has it.
   bool already_exists() const { return already_exists_; }
-  bool held() const { return handle_ != -1 && !already_exists_; }
+  bool held() const { return fd_.valid() && !already_exists_; }
 
  private:
-  intptr_t handle_ = -1;
+  UniqueFd fd_;
   bool already_exists_ = false;
 };
 

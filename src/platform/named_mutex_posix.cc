@@ -12,6 +12,7 @@
 
 #include "platform/named_mutex.h"
 #include "platform/named_object.h"
+#include "platform/system_call.h"
 
 namespace ostrel::platform {
 
@@ -19,9 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int OpenLockFile(const std::string& name) {
+UniqueFd OpenLockFile(const std::string& name) {
   std::string path = NamedObjectPath("locks", name, ".lock");
-  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  return UniqueFd(RetryOnEintr(
+      FaultKind::kFile, [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); }));
 }
 
 // flock has no time-out, so a bounded wait polls, backing off to a few
@@ -29,8 +31,8 @@ int OpenLockFile(const std::string& name) {
 bool LockFile(int fd, std::optional<Clock::time_point> deadline) {
   auto pause = std::chrono::microseconds(100);
   for (;;) {
-    if (flock(fd, deadline ? LOCK_EX | LOCK_NB : LOCK_EX) == 0) return true;
-    if (errno == EINTR) continue;
+    const int operation = deadline ? LOCK_EX | LOCK_NB : LOCK_EX;
+    if (RetryOnEintr(FaultKind::kLock, [&] { return flock(fd, operation); }) == 0) return true;
     if (errno != EWOULDBLOCK || !deadline) return false;
     Clock::time_point now = Clock::now();
     if (now >= *deadline) return false;
@@ -51,11 +53,9 @@ struct NamedMutex::Owner {
 };
 
 NamedMutex::NamedMutex(const std::string& name)
-    : name_(name), handle_(OpenLockFile(name)), owner_(std::make_unique<Owner>()) {}
+    : name_(name), fd_(OpenLockFile(name)), owner_(std::make_unique<Owner>()) {}
 
-NamedMutex::~NamedMutex() {
-  if (handle_ != -1) close(static_cast<int>(handle_));  // releases the lock
-}
+NamedMutex::~NamedMutex() = default;  // closing the file releases the lock
 
 bool NamedMutex::Lock() { return LockFor(-1); }
 
@@ -82,7 +82,7 @@ bool NamedMutex::LockFor(int64_t ms) {
   }
   owner_->thread = me;
   lock.unlock();
-  bool locked = LockFile(static_cast<int>(handle_), deadline);
+  bool locked = LockFile(fd_.get(), deadline);
   lock.lock();
   if (!locked) {
     owner_->thread = std::thread::id();
@@ -98,28 +98,21 @@ void NamedMutex::Unlock() {
   std::lock_guard<std::mutex> lock(owner_->mu);
   if (owner_->thread != std::this_thread::get_id() || owner_->depth == 0) return;
   if (--owner_->depth > 0) return;
-  flock(static_cast<int>(handle_), LOCK_UN);
+  flock(fd_.get(), LOCK_UN);
   owner_->thread = std::thread::id();
   owner_->released.notify_one();
 }
 
 ProcessMarker::ProcessMarker(const std::string& name) {
-  int fd = OpenLockFile(name);
-  if (fd < 0) return;
-  int rc;
-  do {
-    rc = flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) {
-    handle_ = fd;
+  UniqueFd fd = OpenLockFile(name);
+  if (!fd.valid()) return;
+  if (RetryOnEintr(FaultKind::kLock, [&] { return flock(fd.get(), LOCK_EX | LOCK_NB); }) == 0) {
+    fd_ = std::move(fd);
     return;
   }
   already_exists_ = errno == EWOULDBLOCK;
-  close(fd);
 }
 
-ProcessMarker::~ProcessMarker() {
-  if (handle_ != -1) close(static_cast<int>(handle_));
-}
+ProcessMarker::~ProcessMarker() = default;  // closing the file releases the lock
 
 }  // namespace ostrel::platform

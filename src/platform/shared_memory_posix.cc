@@ -6,6 +6,8 @@
 
 #include "platform/named_object.h"
 #include "platform/shared_memory.h"
+#include "platform/system_call.h"
+#include "platform/unique_fd.h"
 
 namespace ostrel::platform {
 
@@ -15,18 +17,23 @@ bool SharedMemory::Open(const std::string& name, size_t size, bool* created) {
   Close();
   if (size == 0) return false;
   std::string path = NamedObjectPath("shm", name, "");
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  UniqueFd fd(RetryOnEintr(FaultKind::kFile,
+                           [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); }));
+  if (!fd.valid()) return false;
   // Two first openers must not both think they made the block.
   struct stat st;
-  bool ok = flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0;
+  bool ok = RetryOnEintr(FaultKind::kLock, [&] { return flock(fd.get(), LOCK_EX); }) == 0 &&
+            fstat(fd.get(), &st) == 0;
   bool grown = ok && static_cast<uint64_t>(st.st_size) < size;
-  if (grown) ok = ftruncate(fd, static_cast<off_t>(size)) == 0;
-  void* data = ok ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (grown) {
+    ok = RetryOnEintr(FaultKind::kFile,
+                      [&] { return ftruncate(fd.get(), static_cast<off_t>(size)); }) == 0;
+  }
+  void* data =
+      ok ? mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0) : MAP_FAILED;
   // The mapping keeps the open file, and with it the lock, alive: release
   // the lock explicitly, or no other process could ever open the block.
-  flock(fd, LOCK_UN);
-  close(fd);
+  flock(fd.get(), LOCK_UN);
   if (data == MAP_FAILED) return false;
   data_ = data;
   size_ = size;

@@ -16,6 +16,8 @@
 
 #include "platform/local_time.h"
 #include "platform/socket.h"
+#include "platform/system_call.h"
+#include "platform/unique_fd.h"
 #include "platform/wait_interrupt.h"
 #include "platform/wait_interrupt_posix.h"
 
@@ -118,9 +120,10 @@ int64_t SendPieces(SocketHandle socket, const SendPiece* pieces, size_t count,
       errno = ECANCELED;
       return -1;
     }
-    ssize_t n = sendmsg(Fd(socket), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    ssize_t n = RetryOnEintr(FaultKind::kSocket, [&] {
+      return sendmsg(Fd(socket), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
     if (n >= 0) return n;
-    if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     deadline_ms = Resolve(deadline_ms, Fd(socket), SO_SNDTIMEO);
     if (WaitForSocket(Fd(socket), POLLOUT, deadline_ms) != Wait::kReady) return -1;
@@ -137,9 +140,9 @@ int64_t ReceiveBytes(SocketHandle socket, void* buffer, size_t length, int64_t d
       errno = ECANCELED;
       return -1;
     }
-    ssize_t n = recv(Fd(socket), buffer, length, MSG_DONTWAIT);
+    ssize_t n = RetryOnEintr(FaultKind::kSocket,
+                             [&] { return recv(Fd(socket), buffer, length, MSG_DONTWAIT); });
     if (n >= 0) return n;
-    if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     deadline_ms = Resolve(deadline_ms, Fd(socket), SO_RCVTIMEO);
     if (WaitForSocket(Fd(socket), POLLIN, deadline_ms) != Wait::kReady) return -1;
@@ -202,7 +205,8 @@ bool LocalIpv4Address(uint32_t* address) {
 }
 
 SocketHandle OpenTcpSocket() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  int fd = RetryOnEintr(FaultKind::kSocket,
+                        [] { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP); });
   return fd < 0 ? kInvalidSocket : fd;
 }
 
@@ -223,7 +227,13 @@ bool ConnectSocket(SocketHandle socket, uint32_t address, uint16_t port, int tim
   sockaddr_in sa = MakeAddress(address, port);
   // Non-blocking even without a time-out, so that the interrupt can end it.
   if (!SetBlocking(fd, false)) return false;
-  int r = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  // A connect interrupted by a signal goes on in the background; its outcome
+  // is waited for like that of any non-blocking one.
+  int r = RetryOnEintr(FaultKind::kSocket, [&] {
+    int rc = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (rc != 0 && errno == EINTR) errno = EINPROGRESS;
+    return rc;
+  });
   int error = r == 0 ? 0 : errno;
   if (error == EINPROGRESS || error == EINTR) {
     socklen_t size = sizeof error;
@@ -312,34 +322,33 @@ bool WaitReadable(SocketHandle socket, int timeout_ms) {
 }
 
 SocketHandle ListenTcp(uint32_t address, uint16_t port, int backlog) {
-  SocketHandle s = OpenTcpSocket();
-  if (s == kInvalidSocket) return s;
+  UniqueFd s(static_cast<int>(OpenTcpSocket()));
+  if (!s.valid()) return kInvalidSocket;
   // Lets a restarted server take its port back while old connections linger
   // in TIME_WAIT; it never lets two servers listen on one port.
   int on = 1;
-  setsockopt(Fd(s), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in sa = MakeAddress(address, port);
-  if (bind(Fd(s), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-      listen(Fd(s), backlog) != 0) {
-    int saved = errno;
-    close(Fd(s));
-    errno = saved;
-    return kInvalidSocket;
+  if (bind(s.get(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+      listen(s.get(), backlog) != 0) {
+    return kInvalidSocket;  // closing keeps errno
   }
-  return s;
+  return s.release();
 }
 
 SocketHandle AcceptConnection(SocketHandle listener, std::string* peer) {
   sockaddr_in sa{};
   for (;;) {
     socklen_t size = sizeof sa;
-    int fd = accept4(Fd(listener), reinterpret_cast<sockaddr*>(&sa), &size, SOCK_CLOEXEC);
+    int fd = RetryOnEintr(FaultKind::kSocket, [&] {
+      return accept4(Fd(listener), reinterpret_cast<sockaddr*>(&sa), &size, SOCK_CLOEXEC);
+    });
     if (fd >= 0) {
       if (peer != nullptr)
         *peer = FormatIpv4(sa.sin_addr.s_addr) + ":" + std::to_string(ntohs(sa.sin_port));
       return fd;
     }
-    if (errno != EINTR && errno != ECONNABORTED) return kInvalidSocket;
+    if (errno != ECONNABORTED) return kInvalidSocket;
   }
 }
 

@@ -2,10 +2,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/env.h"
+#include "platform/system_call.h"
 #include "platform/text_file.h"
+#include "platform/unique_fd.h"
 
 namespace ostrel::platform {
 
@@ -16,26 +16,20 @@ namespace {
 class DirectoryLock {
  public:
   explicit DirectoryLock(const std::string& dir)
-      : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) return;
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd_);
-        fd_ = -1;
-        return;
-      }
+      : fd_(RetryOnEintr(FaultKind::kFile,
+                         [&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); })) {
+    if (fd_.valid() &&
+        RetryOnEintr(FaultKind::kLock, [&] { return flock(fd_.get(), LOCK_EX); }) != 0) {
+      fd_.reset();
     }
-  }
-  ~DirectoryLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
   }
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
 
  private:
-  int fd_;
+  UniqueFd fd_;  // closing releases the lock
 };
 
 std::string DirectoryOf(const std::string& path) {
@@ -57,7 +51,7 @@ bool RewriteFile(const std::string& path, bool create,
     contents.clear();
   }
   if (!edit(&contents)) return false;
-  return WriteFileAtomic(path, contents);
+  return WriteFileAtomic(path, contents).ok();
 }
 
 }  // namespace ostrel::platform

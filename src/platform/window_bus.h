@@ -16,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/unique_fd.h"
+
 namespace ostrel::platform {
 
 inline constexpr uint32_t kWmCopyData = 0x4A;
@@ -121,16 +123,16 @@ class BusWindow {
   WindowHandle handle() const { return handle_; }
 
  private:
-  BusWindow(std::string directory, WindowHandle handle, int listen_fd, int wake_read,
-            int wake_write, Handler handler);
+  BusWindow(std::string directory, WindowHandle handle, UniqueFd listen_fd, UniqueFd wake_read,
+            UniqueFd wake_write, Handler handler);
   void Serve();
   void ServeConnection(int fd);
 
   const std::string directory_;
   const WindowHandle handle_;
-  const int listen_fd_;
-  const int wake_read_;  // a byte written to the pipe stops the thread
-  const int wake_write_;
+  const UniqueFd listen_fd_;
+  const UniqueFd wake_read_;  // a byte written to the pipe stops the thread
+  const UniqueFd wake_write_;
   const Handler handler_;
   std::thread thread_;
 };

@@ -15,6 +15,7 @@
 
 #include "platform/env.h"
 #include "platform/local_time.h"
+#include "platform/system_call.h"
 #include "platform/window_bus.h"
 
 namespace ostrel::platform {
@@ -69,21 +70,6 @@ bool FillAddress(const std::string& path, sockaddr_un* addr) {
   return true;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 void SetTimeout(int fd, int option, int64_t ms) {
   timeval tv{};
   if (ms > 0) {
@@ -96,8 +82,7 @@ void SetTimeout(int fd, int option, int64_t ms) {
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t n = send(fd, p, size, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = RetryOnEintr(FaultKind::kSocket, [&] { return send(fd, p, size, MSG_NOSIGNAL); });
     if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
@@ -109,8 +94,8 @@ bool ReadAll(int fd, void* data, size_t size) {
   char* p = static_cast<char*>(data);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = recv(fd, p + done, size - done, 0);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n =
+        RetryOnEintr(FaultKind::kSocket, [&] { return recv(fd, p + done, size - done, 0); });
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -126,33 +111,34 @@ int64_t ChangeTime(const struct stat& st) {
 // `expected` valid, a file that is now another window's is refused; else
 // `found` (optional) gets the window's handle. The socket returned is
 // blocking.
-int ConnectWindow(const std::string& file_name, const WindowHandle& expected, int64_t timeout_ms,
-                  WindowHandle* found = nullptr) {
-  Fd dir(open(WindowsDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return -1;
-  Fd file(openat(dir.get(), file_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) return -1;
+UniqueFd ConnectWindow(const std::string& file_name, const WindowHandle& expected,
+                       int64_t timeout_ms, WindowHandle* found = nullptr) {
+  UniqueFd dir(open(WindowsDirectory().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return UniqueFd();
+  UniqueFd file(openat(dir.get(), file_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.valid()) return UniqueFd();
   struct stat st;
-  if (fstat(file.get(), &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
+  if (fstat(file.get(), &st) != 0 || !S_ISSOCK(st.st_mode)) return UniqueFd();
   if (expected.valid() && (st.st_ino != expected.id() || ChangeTime(st) != expected.stamp())) {
-    return -1;
+    return UniqueFd();
   }
   if (found != nullptr) *found = WindowHandle(file_name, st.st_ino, ChangeTime(st));
 
   sockaddr_un addr;
-  if (!FillAddress(FdPath(file.get()), &addr)) return -1;
-  Fd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (timeout_ms < 0 ? SOCK_NONBLOCK : 0), 0));
-  if (sock.get() < 0) return -1;
+  if (!FillAddress(FdPath(file.get()), &addr)) return UniqueFd();
+  const int type = SOCK_STREAM | SOCK_CLOEXEC | (timeout_ms < 0 ? SOCK_NONBLOCK : 0);
+  UniqueFd sock(RetryOnEintr(FaultKind::kSocket, [&] { return socket(AF_UNIX, type, 0); }));
+  if (!sock.valid()) return UniqueFd();
   // On a Unix socket the send time-out also bounds a connect that waits for
   // room in the listener's queue.
   if (timeout_ms > 0) SetTimeout(sock.get(), SO_SNDTIMEO, timeout_ms);
-  int rc;
-  do {
-    rc = connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return -1;
+  if (RetryOnEintr(FaultKind::kSocket, [&] {
+        return connect(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+      }) != 0) {
+    return UniqueFd();
+  }
   if (timeout_ms < 0) fcntl(sock.get(), F_SETFL, fcntl(sock.get(), F_GETFL) & ~O_NONBLOCK);
-  return sock.release();
+  return sock;
 }
 
 bool WriteMessage(int fd, const OutgoingMessage& message, bool wants_result) {
@@ -175,8 +161,8 @@ bool Send(const WindowHandle& window, const OutgoingMessage& message, int64_t ti
   if (!window.valid() || message.data.size() > kMaxDataBytes) return false;
   const int64_t deadline = MonotonicMilliseconds() + timeout_ms;
   auto left = [&] { return std::max<int64_t>(1, deadline - MonotonicMilliseconds()); };
-  Fd sock(ConnectWindow(window.file_name(), window, timeout_ms));
-  if (sock.get() < 0) return false;
+  UniqueFd sock = ConnectWindow(window.file_name(), window, timeout_ms);
+  if (!sock.valid()) return false;
   if (timeout_ms > 0) SetTimeout(sock.get(), SO_SNDTIMEO, left());
   if (!WriteMessage(sock.get(), message, true)) return false;
   if (timeout_ms > 0) SetTimeout(sock.get(), SO_RCVTIMEO, left());
@@ -243,9 +229,8 @@ WindowHandle FindBusWindow(std::optional<std::string_view> class_name,
     // A file nobody accepts on (its owner died) is no window. The probe is an
     // empty connection, which a window ignores.
     WindowHandle found;
-    int fd = ConnectWindow(name, WindowHandle(), -1, &found);
-    if (fd < 0 && (errno != EAGAIN || !found.valid())) continue;
-    if (fd >= 0) close(fd);
+    UniqueFd probe = ConnectWindow(name, WindowHandle(), -1, &found);
+    if (!probe.valid() && (errno != EAGAIN || !found.valid())) continue;
     return found;
   }
   return WindowHandle();
@@ -266,8 +251,8 @@ bool SendWindowMessageTimeout(const WindowHandle& window, const OutgoingMessage&
 
 bool PostWindowMessage(const WindowHandle& window, const OutgoingMessage& message) {
   if (!window.valid() || message.data.size() > kMaxDataBytes) return false;
-  Fd sock(ConnectWindow(window.file_name(), window, -1));
-  if (sock.get() < 0) return false;
+  UniqueFd sock = ConnectWindow(window.file_name(), window, -1);
+  if (!sock.valid()) return false;
   SetTimeout(sock.get(), SO_SNDTIMEO, kPostWriteTimeoutMs);
   return WriteMessage(sock.get(), message, false);
 }
@@ -276,10 +261,12 @@ std::unique_ptr<BusWindow> BusWindow::Create(std::string_view class_name, std::s
                                              Handler handler) {
   const std::string directory = WindowsDirectory();
   if (!CreateDirectories(directory)) return nullptr;
-  Fd dir(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return nullptr;
-  Fd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (sock.get() < 0) return nullptr;
+  UniqueFd dir(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return nullptr;
+  UniqueFd sock(RetryOnEintr(FaultKind::kSocket, [] {
+    return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  }));
+  if (!sock.valid()) return nullptr;
 
   // Bound and listening under a temporary name first, then renamed: a window
   // appears only once it accepts, and a stale file of its name is replaced.
@@ -291,10 +278,10 @@ std::unique_ptr<BusWindow> BusWindow::Create(std::string_view class_name, std::s
   if (!FillAddress(FdPath(dir.get(), temp_name), &addr)) return nullptr;
   if (bind(sock.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) return nullptr;
   // Held across the rename so that the handle names this very file.
-  Fd file(openat(dir.get(), temp_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd file(openat(dir.get(), temp_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   const std::string file_name = WindowFileName(class_name, title);
   struct stat st;
-  if (file.get() < 0 || listen(sock.get(), SOMAXCONN) != 0 ||
+  if (!file.valid() || listen(sock.get(), SOMAXCONN) != 0 ||
       renameat(dir.get(), temp_name.c_str(), dir.get(), file_name.c_str()) != 0 ||
       fstat(file.get(), &st) != 0) {
     unlinkat(dir.get(), temp_name.c_str(), 0);
@@ -306,24 +293,23 @@ std::unique_ptr<BusWindow> BusWindow::Create(std::string_view class_name, std::s
     return nullptr;
   }
   return std::unique_ptr<BusWindow>(
-      new BusWindow(directory, WindowHandle(file_name, st.st_ino, ChangeTime(st)), sock.release(),
-                    wake[0], wake[1], std::move(handler)));
+      new BusWindow(directory, WindowHandle(file_name, st.st_ino, ChangeTime(st)), std::move(sock),
+                    UniqueFd(wake[0]), UniqueFd(wake[1]), std::move(handler)));
 }
 
-BusWindow::BusWindow(std::string directory, WindowHandle handle, int listen_fd, int wake_read,
-                     int wake_write, Handler handler)
+BusWindow::BusWindow(std::string directory, WindowHandle handle, UniqueFd listen_fd,
+                     UniqueFd wake_read, UniqueFd wake_write, Handler handler)
     : directory_(std::move(directory)),
       handle_(std::move(handle)),
-      listen_fd_(listen_fd),
-      wake_read_(wake_read),
-      wake_write_(wake_write),
+      listen_fd_(std::move(listen_fd)),
+      wake_read_(std::move(wake_read)),
+      wake_write_(std::move(wake_write)),
       handler_(std::move(handler)),
       thread_([this] { Serve(); }) {}
 
 BusWindow::~BusWindow() {
   char byte = 0;
-  while (write(wake_write_, &byte, 1) < 0 && errno == EINTR) {
-  }
+  RetryOnEintr(FaultKind::kSocket, [&] { return write(wake_write_.get(), &byte, 1); });
   thread_.join();
   // Leave the name alone when a newer window has taken it over.
   const std::string path = JoinPath(directory_, handle_.file_name());
@@ -332,25 +318,18 @@ BusWindow::~BusWindow() {
       ChangeTime(st) == handle_.stamp()) {
     unlink(path.c_str());
   }
-  close(listen_fd_);
-  close(wake_read_);
-  close(wake_write_);
 }
 
 void BusWindow::Serve() {
-  pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+  pollfd fds[2] = {{listen_fd_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
   for (;;) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (RetryOnEintr(FaultKind::kSocket, [&] { return poll(fds, 2, -1); }) < 0) return;
     if (fds[1].revents != 0) return;
     if (fds[0].revents & POLLIN) {
-      int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) {
-        ServeConnection(fd);
-        close(fd);
-      }
+      UniqueFd connection(RetryOnEintr(FaultKind::kSocket, [&] {
+        return accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+      }));
+      if (connection.valid()) ServeConnection(connection.get());
     }
   }
 }

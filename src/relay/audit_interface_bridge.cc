@@ -56,7 +56,7 @@ void RunAuditInterfaceBridge(const ID_LOG_RECORD& record, const StopSignal& stop
   // Unloading the library must not meet a bridge that is about to load one.
   if (stop.raised()) return;
   platform::DynamicLibrary library;
-  if (!library.Open(path)) return;
+  if (!library.Open(path).ok()) return;
   auto uninit = library.Get<UnInitFunction>("UnInit");
   auto init = library.Get<InitFunction>("Init");
   if (init == nullptr) return;

@@ -1,6 +1,5 @@
 #include "versioncfg/version_config.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -50,8 +49,8 @@ bool SaveLocked(VersionConfigBlock* block, const char* path) {
     target = DefaultVersionConfigPath();
   }
   StorePath(block, target);
-  if (!WriteVersionFile(target, &block->record)) {
-    std::printf("%s: %s\n", target.c_str(), std::strerror(errno));
+  if (const platform::Status saved = WriteVersionFile(target, &block->record); !saved.ok()) {
+    std::printf("%s: %s\n", target.c_str(), saved.reason().c_str());
     return false;
   }
   return true;

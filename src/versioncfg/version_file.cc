@@ -41,7 +41,7 @@ bool ReadVersionFile(const std::string& path, VersionConfigRecord* record,
   return true;
 }
 
-bool WriteVersionFile(const std::string& path, VersionConfigRecord* record) {
+platform::Status WriteVersionFile(const std::string& path, VersionConfigRecord* record) {
   return SaveSealedFile(path, record, kVersionPayloadSize);
 }
 

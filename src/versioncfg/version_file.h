@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/status.h"
 #include "versioncfg/version_record.h"
 
 namespace ostrel {
@@ -18,7 +19,7 @@ bool ReadVersionFile(const std::string& path, VersionConfigRecord* record,
                      VersionFileFormat* format = nullptr);
 
 // Stores the checksum into `record` and writes it sealed, replacing the file.
-bool WriteVersionFile(const std::string& path, VersionConfigRecord* record);
+platform::Status WriteVersionFile(const std::string& path, VersionConfigRecord* record);
 
 }  // namespace ostrel
 

@@ -2,13 +2,12 @@
 // rewritten in place under the lock "brantor_cards".
 #include "brantor/brantor.h"
 
-#include <arpa/inet.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "common/slot_file.h"
 
 namespace {
@@ -51,6 +50,15 @@ class CardTable : public ostrel::standins::SlotFile<BRANTOR_CARD> {
   }
 };
 
+// `value` with its bytes in network order, as htonl gives it.
+uint32_t NetworkOrder(uint32_t value) {
+  uint8_t bytes[4];
+  ostrel::StoreBigEndian32(bytes, value);
+  uint32_t stored;
+  std::memcpy(&stored, bytes, sizeof(stored));
+  return stored;
+}
+
 bool IsCardNumber(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 // A decimal address text as a 32-bit value (wrapping like the sender's).
@@ -92,7 +100,7 @@ void user_setoutline(const char* card_number) {
 }
 
 void user_logout(int /*reserved*/, const char* ip_text) {
-  uint32_t address = htonl(ParseAddress(ip_text));
+  uint32_t address = NetworkOrder(ParseAddress(ip_text));
   CardTable table;
   if (!table.ok()) return;
   for (auto& card : table.slots()) {

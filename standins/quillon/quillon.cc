@@ -1,12 +1,10 @@
 #include "quillon/quillon.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/append_file.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
 
@@ -28,9 +26,6 @@ bool CQuillon::Write(unsigned char status) {
                               t.month, t.day, t.hour, t.minute, t.second, status);
   // One append of the whole line, so writers of several threads and
   // processes never mix their lines.
-  const int fd = open(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = write(fd, line, static_cast<size_t>(n)) == n;
-  close(fd);
-  return ok;
+  ostrel::platform::AppendFile file;
+  return file.Append(path_, std::string_view(line, static_cast<size_t>(n)));
 }

@@ -182,7 +182,7 @@ TEST(CreateDirectoryLevelsTest, CreatesEveryDirectoryButNotTheFile) {
   EXPECT_FALSE(platform::PathExists(base + "/a/b/c.log"));
 
   // A file in the way stops nothing else from happening.
-  ASSERT_TRUE(platform::WriteFileAtomic(base + "/file", "x"));
+  ASSERT_TRUE(platform::WriteFileAtomic(base + "/file", "x").ok());
   CreateDirectoryLevels((base + "/file/d/e.log").c_str());
   EXPECT_FALSE(platform::IsDirectory(base + "/file"));
   CreateDirectoryLevels((base + "/trailing/").c_str());

@@ -102,7 +102,8 @@ TEST_F(CentreSimTest, AnswersFromItsScript) {
                                         "# a centre that refuses the second record\n"
                                         "uplog=ok,error\r\n"
                                         "upend=error\n"
-                                        "machine=partial:4:2\n"));
+                                        "machine=partial:4:2\n")
+                  .ok());
   CIpPortConfig().SetBarId("4401060001");
   CentreSim sim({"--script", script, "--answer", "handshake=ok,command:9,error"});
   char reply[64] = {};

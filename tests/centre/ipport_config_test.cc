@@ -20,7 +20,7 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  ASSERT_TRUE(platform::WriteFileAtomic(path, bytes));
+  ASSERT_TRUE(platform::WriteFileAtomic(path, bytes).ok());
 }
 
 // The plain record of the file as it lies on disk.

@@ -43,7 +43,7 @@ class SealedFileTest : public ::testing::Test {
 };
 
 TEST_F(SealedFileTest, ChecksumSitsInsideTheEncryptedRecord) {
-  ASSERT_TRUE(SaveSealedFile(path_, &record_, kPayload));
+  ASSERT_TRUE(SaveSealedFile(path_, &record_, kPayload).ok());
   const std::string disk = ReadAll(path_);
   ASSERT_EQ(sizeof(Record), disk.size());
   EXPECT_EQ(std::string::npos, disk.find("centre.example"));
@@ -59,7 +59,7 @@ TEST_F(SealedFileTest, ChecksumSitsInsideTheEncryptedRecord) {
 }
 
 TEST_F(SealedFileTest, DamagedFilesAreRejectedWhole) {
-  ASSERT_TRUE(SaveSealedFile(path_, &record_, kPayload));
+  ASSERT_TRUE(SaveSealedFile(path_, &record_, kPayload).ok());
   const std::string good = ReadAll(path_);
   std::string flipped = good;
   flipped[5] ^= 0x01;

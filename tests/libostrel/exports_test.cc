@@ -53,7 +53,7 @@ TEST(ExportsTest, TheHeaderAndTheExportListNameTheSameFunctions) {
 TEST(ExportsTest, EveryDeclaredFunctionIsFoundInTheLibrary) {
   testing::TempSite site;
   platform::DynamicLibrary library;
-  ASSERT_TRUE(library.Open(OSTREL_LIBRARY_PATH));
+  ASSERT_TRUE(library.Open(OSTREL_LIBRARY_PATH).ok());
   for (const std::string& name : DeclaredFunctions()) {
     EXPECT_NE(library.Symbol(name.c_str()), nullptr) << name;
   }

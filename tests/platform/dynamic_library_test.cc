@@ -18,7 +18,7 @@ using testing::FakeModulePath;
 TEST(DynamicLibraryTest, FindsOnlyWhatTheModuleItselfExports) {
   testing::TempSite site;
   DynamicLibrary library;
-  ASSERT_TRUE(library.Open(FakeModulePath("fake_jubao_no_sendmsg.so")));
+  ASSERT_TRUE(library.Open(FakeModulePath("fake_jubao_no_sendmsg.so")).ok());
   EXPECT_NE(library.Symbol("setnetbarid"), nullptr);
   // The C library, which the module depends on, has a "sendmsg" of its own.
   EXPECT_EQ(library.Symbol("sendmsg"), nullptr);
@@ -31,7 +31,7 @@ TEST(DynamicLibraryTest, UnloadsOnCloseAndHandsOwnershipOn) {
   DynamicLibrary moved_to;
   {
     DynamicLibrary library;
-    ASSERT_TRUE(library.Open(FakeModulePath("fake_jubao.so")));
+    ASSERT_TRUE(library.Open(FakeModulePath("fake_jubao.so")).ok());
     moved_to = std::move(library);
     EXPECT_FALSE(library.is_open());
   }
@@ -50,13 +50,17 @@ TEST(DynamicLibraryTest, UnloadsOnCloseAndHandsOwnershipOn) {
   EXPECT_EQ(calls[2][0], "unload");
 }
 
-TEST(DynamicLibraryTest, MissingOrBrokenModulesDoNotLoad) {
+TEST(DynamicLibraryTest, MissingOrBrokenModulesDoNotLoadAndSayWhy) {
   testing::TempSite site;
   DynamicLibrary library;
-  EXPECT_FALSE(library.Open(site.host_dir() + "/missing.so"));
+  const Status missing = library.Open(site.host_dir() + "/missing.so");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_NE(missing.ToString().find("missing.so"), std::string::npos) << missing.ToString();
   std::string broken = site.host_dir() + "/broken.so";
   std::ofstream(broken) << "not a module";
-  EXPECT_FALSE(library.Open(broken));
+  const Status refused = library.Open(broken);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.ToString().find("broken.so"), std::string::npos) << refused.ToString();
   EXPECT_FALSE(library.is_open());
   EXPECT_EQ(library.Symbol("sendmsg"), nullptr);
 }

@@ -55,7 +55,7 @@ TEST(EnvTest, CreateDirectoriesMakesEveryLevelOnce) {
   EXPECT_TRUE(CreateDirectories(deep));  // already there
   EXPECT_TRUE(CreateDirectory(deep));
 
-  ASSERT_TRUE(WriteFileAtomic(site.root() + "/file", "x"));
+  ASSERT_TRUE(WriteFileAtomic(site.root() + "/file", "x").ok());
   EXPECT_FALSE(CreateDirectories(site.root() + "/file/sub"));
   EXPECT_FALSE(CreateDirectory(site.root() + "/file"));
   EXPECT_FALSE(IsDirectory(site.root() + "/file"));
@@ -72,14 +72,14 @@ TEST(EnvTest, WholeFilesAreReadAndReplacedLeavingNoTemporaries) {
 
   std::string big(100000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-  ASSERT_TRUE(WriteFileAtomic(path, big));
+  ASSERT_TRUE(WriteFileAtomic(path, big).ok());
   ASSERT_TRUE(ReadFile(path, &contents));
   EXPECT_EQ(contents, big);
-  ASSERT_TRUE(WriteFileAtomic(path, "short"));
+  ASSERT_TRUE(WriteFileAtomic(path, "short").ok());
   ASSERT_TRUE(ReadFile(path, &contents));
   EXPECT_EQ(contents, "short");
 
-  EXPECT_FALSE(WriteFileAtomic(site.root() + "/missing/data.bin", "x"));
+  EXPECT_FALSE(WriteFileAtomic(site.root() + "/missing/data.bin", "x").ok());
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(site.root())) {
     names.insert(entry.path().filename().string());

@@ -31,7 +31,7 @@ TEST(FileTest, ModesOpenCreateAndTruncateAsNamed) {
     EXPECT_EQ(PathExists(path), c.opens_missing);
     file.Close();
 
-    ASSERT_TRUE(WriteFileAtomic(path, "hello"));
+    ASSERT_TRUE(WriteFileAtomic(path, "hello").ok());
     ASSERT_TRUE(file.Open(path, c.mode));
     EXPECT_EQ(file.Size(), c.size_of_existing);
     EXPECT_EQ(file.WriteAt(0, "x", 1), c.mode != Mode::kRead);

@@ -121,7 +121,7 @@ TEST(NamedMutexTest, NamesAreFilesOfTheLocksFolder) {
 
 TEST(NamedMutexTest, UnusableRootGivesAnInvalidMutex) {
   testing::TempSite site;
-  ASSERT_TRUE(WriteFileAtomic(site.root() + "/run", "a file where a folder belongs"));
+  ASSERT_TRUE(WriteFileAtomic(site.root() + "/run", "a file where a folder belongs").ok());
   NamedMutex mutex("m");
   EXPECT_FALSE(mutex.valid());
   EXPECT_FALSE(mutex.Lock());
@@ -139,7 +139,7 @@ TEST(NamedMutexTest, UnusableRootGivesAnInvalidMutex) {
 TEST(NamedMutexTest, ProcessesExcludeEachOther) {
   testing::TempSite site;
   const std::string counter = site.root() + "/counter";
-  ASSERT_TRUE(WriteFileAtomic(counter, std::string(8, '\0')));
+  ASSERT_TRUE(WriteFileAtomic(counter, std::string(8, '\0')).ok());
   constexpr int kChildren = 3;
   constexpr int kRounds = 200;
   std::vector<std::unique_ptr<ChildProcess>> children;

@@ -21,7 +21,7 @@ std::string Contents(const std::string& path) {
 TEST(ProfileNamesTest, BlankPaddedNamesReadBackWhatTheyWrote) {
   testing::TempSite site;
   const std::string file = site.host_dir() + "/names.ini";
-  ASSERT_TRUE(WriteFileAtomic(file, "[Server]\r\nHost=10.0.0.1\r\n"));
+  ASSERT_TRUE(WriteFileAtomic(file, "[Server]\r\nHost=10.0.0.1\r\n").ok());
 
   EXPECT_EQ(GetProfileString(file, " Server\t", "\tHost ", "none"), "10.0.0.1");
   EXPECT_EQ(GetProfileString(file, "Server", " Host", "none"), "10.0.0.1");
@@ -43,7 +43,7 @@ TEST(ProfileNamesTest, BlankPaddedNamesReadBackWhatTheyWrote) {
 TEST(ProfileNamesTest, RefusesAKeyThatWouldReadAsASection) {
   testing::TempSite site;
   const std::string file = site.host_dir() + "/names.ini";
-  ASSERT_TRUE(WriteFileAtomic(file, "[Main]\r\nk=1\r\n[Next]\r\nn=2\r\n"));
+  ASSERT_TRUE(WriteFileAtomic(file, "[Main]\r\nk=1\r\n[Next]\r\nn=2\r\n").ok());
 
   EXPECT_FALSE(WriteProfileString(file, "Main", "[Next]x", "v"));
   EXPECT_FALSE(WriteProfileString(file, "Main", " [a", "v"));

@@ -71,7 +71,7 @@ TEST(ProfileTest, LooksUpLikeTheWindowsProfileFunctions) {
   for (const char* eol : {"\r\n", "\n"}) {
     testing::TempSite site;
     const std::string file = site.root() + "/sample.ini";
-    ASSERT_TRUE(WriteFileAtomic(file, Joined(kSample, eol)));
+    ASSERT_TRUE(WriteFileAtomic(file, Joined(kSample, eol)).ok());
     for (const Case& c : cases) {
       EXPECT_EQ(GetProfileString(file, c.section, c.key, "dflt"), c.expected)
           << "[" << c.section << "] " << c.key << (eol[0] == '\r' ? " CRLF" : " LF");
@@ -103,7 +103,7 @@ TEST(ProfileTest, IntegersAreTheLeadingDecimalNumber) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     if (cases[i].value) text += "k" + std::to_string(i) + "=" + cases[i].value + "\r\n";
   }
-  ASSERT_TRUE(WriteFileAtomic(file, text));
+  ASSERT_TRUE(WriteFileAtomic(file, text).ok());
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(GetProfileInt(file, "N", "K" + std::to_string(i), 99), cases[i].expected)
         << (cases[i].value ? cases[i].value : "(absent)");
@@ -115,7 +115,7 @@ TEST(ProfileTest, GarbageFileGivesDefaultsAndTakesWrites) {
   const std::string file = site.root() + "/garbage.ini";
   std::string garbage = "\xFF\xFE[\0\x01]]]\r\r\n[unclosed\n===\n[]\n=\n\x80\x81\x82=\xFF\n"s;
   for (int i = 0; i < 2000; ++i) garbage += static_cast<char>((i * 131) % 256);
-  ASSERT_TRUE(WriteFileAtomic(file, garbage));
+  ASSERT_TRUE(WriteFileAtomic(file, garbage).ok());
   EXPECT_EQ(GetProfileString(file, "unclosed", "", "dflt"), "dflt");
   EXPECT_EQ(GetProfileInt(file, "x", "y", 4), 4);
 
@@ -155,7 +155,7 @@ TEST(ProfileTest, WritingChangesOneLineAndKeepsTheRest) {
   for (const Case& c : cases) {
     testing::TempSite site;
     const std::string file = site.root() + "/w.ini";
-    ASSERT_TRUE(WriteFileAtomic(file, original));
+    ASSERT_TRUE(WriteFileAtomic(file, original).ok());
     ASSERT_TRUE(WriteProfileString(file, c.section, c.key, c.value));
     EXPECT_EQ(Contents(file), c.expected) << "[" << c.section << "] " << c.key;
     EXPECT_EQ(GetProfileString(file, c.section, c.key, "dflt"), c.value);
@@ -165,7 +165,7 @@ TEST(ProfileTest, WritingChangesOneLineAndKeepsTheRest) {
 TEST(ProfileTest, NewLinesFollowTheFilesLineEnding) {
   testing::TempSite site;
   const std::string lf = site.root() + "/lf.ini";
-  ASSERT_TRUE(WriteFileAtomic(lf, "[a]\nx=1\n"));
+  ASSERT_TRUE(WriteFileAtomic(lf, "[a]\nx=1\n").ok());
   ASSERT_TRUE(WriteProfileString(lf, "a", "y", "2"));
   ASSERT_TRUE(WriteProfileString(lf, "b", "z", "3"));
   EXPECT_EQ(Contents(lf), "[a]\nx=1\ny=2\n[b]\nz=3\n");

@@ -28,7 +28,9 @@ class ProductKeyTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(key_.Create(kHklm, kProductKey)); }
 
-  void ReplaceFile(const std::string& text) { ASSERT_TRUE(WriteFileAtomic(key_.file(), text)); }
+  void ReplaceFile(const std::string& text) {
+    ASSERT_TRUE(WriteFileAtomic(key_.file(), text).ok());
+  }
 
   testing::TempSite site_;
   RegistryKey key_;

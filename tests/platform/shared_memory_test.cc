@@ -46,7 +46,7 @@ TEST(SharedMemoryTest, CannotOpenEmptyOrWithoutARoot) {
   testing::TempSite site;
   SharedMemory block;
   EXPECT_FALSE(block.Open("x", 0));
-  ASSERT_TRUE(WriteFileAtomic(site.root() + "/run", ""));
+  ASSERT_TRUE(WriteFileAtomic(site.root() + "/run", "").ok());
   EXPECT_FALSE(block.Open("x", 16));
   EXPECT_EQ(block.data(), nullptr);
 }

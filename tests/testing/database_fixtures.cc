@@ -180,7 +180,8 @@ namespace {
 
 bool CopyShared(const std::string& name, const std::string& path) {
   std::string bytes;
-  return platform::ReadFile(SharedFixture(name), &bytes) && platform::WriteFileAtomic(path, bytes);
+  return platform::ReadFile(SharedFixture(name), &bytes) &&
+         platform::WriteFileAtomic(path, bytes).ok();
 }
 
 std::string Variant(const DatabaseOptions& options) {

@@ -49,7 +49,7 @@ class VersionConfigTest : public ::testing::Test {
   }
 
   void WriteRecord(VersionConfigRecord record) {
-    ASSERT_TRUE(WriteVersionFile(FilePath(), &record));
+    ASSERT_TRUE(WriteVersionFile(FilePath(), &record).ok());
   }
 
   std::string FileBytes() const {
@@ -59,7 +59,7 @@ class VersionConfigTest : public ::testing::Test {
   }
 
   void WriteBytes(const std::string& bytes) {
-    ASSERT_TRUE(platform::WriteFileAtomic(FilePath(), bytes));
+    ASSERT_TRUE(platform::WriteFileAtomic(FilePath(), bytes).ok());
   }
 
   VersionConfigRecord ReadRecord() const {
@@ -251,7 +251,7 @@ TEST_F(VersionConfigTest, ProductDirectoryComesFromExePath) {
   ASSERT_TRUE(key.Create(platform::RegistryHive::kLocalMachine, platform::kProductKey));
   ASSERT_TRUE(key.SetString("ExePath", product));
   VersionConfigRecord written = Customised();
-  ASSERT_TRUE(WriteVersionFile(product + "/qelversion.cfg", &written));
+  ASSERT_TRUE(WriteVersionFile(product + "/qelversion.cfg", &written).ok());
 
   EXPECT_EQ(product + "/qelversion.cfg", DefaultVersionConfigPath());
   EXPECT_EQ(60u, +BlockInFreshProcess().machine_report_interval);
@@ -273,7 +273,7 @@ TEST_F(VersionConfigTest, UnmappableBlockGivesAPrivateCopyAndAMessage) {
   WriteRecord(Customised());
   // A file where the shared blocks' folder belongs.
   ASSERT_TRUE(platform::CreateDirectories(site_.root() + "/run"));
-  ASSERT_TRUE(platform::WriteFileAtomic(site_.root() + "/run/shm", "x"));
+  ASSERT_TRUE(platform::WriteFileAtomic(site_.root() + "/run/shm", "x").ok());
 
   EXPECT_EQ(60u, +BlockInFreshProcess().machine_report_interval);
   std::string trace;
@@ -286,7 +286,7 @@ TEST_F(VersionConfigTest, LoadOfAnotherFileReplacesTheBlock) {
   VersionConfigRecord other = Customised();
   other.machine_report_interval = 77;
   std::string other_path = site_.dir() + "/other.cfg";
-  ASSERT_TRUE(WriteVersionFile(other_path, &other));
+  ASSERT_TRUE(WriteVersionFile(other_path, &other).ok());
   ChildProcess child([other_path] {
     VersionConfig config;
     bool bad = config.Load((other_path + ".missing").c_str());

@@ -99,7 +99,7 @@ TEST_F(ConfigToolTest, SiteInitWritesTheDefaultsAndKeepsWhatIsThere) {
   EXPECT_EQ(0, std::memcmp(&defaults, &record, kVersionPayloadSize));
 
   record.remark[0] = 'r';
-  ASSERT_TRUE(WriteVersionFile(dir + "/qelversion.cfg", &record));
+  ASSERT_TRUE(WriteVersionFile(dir + "/qelversion.cfg", &record).ok());
   ASSERT_EQ(0, Tool({"site", "init", dir}, &out));
   ASSERT_TRUE(ReadVersionFile(dir + "/qelversion.cfg", &record));
   EXPECT_EQ('r', record.remark[0]);
@@ -110,7 +110,7 @@ TEST_F(ConfigToolTest, SetChangesOneFieldAndKeepsTheToolSettings) {
   SetVersionDefaults(&original);
   for (size_t i = 0; i < sizeof(original.tool_658); ++i) original.tool_658[i] = uint8_t(i + 3);
   original.tool_440 = 9;
-  ASSERT_TRUE(WriteVersionFile(FilePath(), &original));
+  ASSERT_TRUE(WriteVersionFile(FilePath(), &original).ok());
 
   struct Case {
     const char* name;
@@ -155,7 +155,7 @@ TEST_F(ConfigToolTest, SetRefusesBadValuesAndDamagedFiles) {
     EXPECT_FALSE(platform::PathExists(FilePath()));
   }
 
-  ASSERT_TRUE(platform::WriteFileAtomic(FilePath(), std::string(2540, 'z')));
+  ASSERT_TRUE(platform::WriteFileAtomic(FilePath(), std::string(2540, 'z')).ok());
   EXPECT_EQ(1, Tool({"config", "set", "upload_kind", "1"}));
   std::string bytes;
   ASSERT_TRUE(platform::ReadFile(FilePath(), &bytes));

@@ -1,5 +1,5 @@
 // ostrel-tool config: shows and edits the version configuration file.
-#include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +30,20 @@ std::string Dotted(uint32_t address) {
 
 bool ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
   if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || parsed > max) return false;
+  // As strtoull with base 0: "0x" for hexadecimal, a leading 0 for octal.
+  std::string_view digits = text;
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  } else if (digits.size() > 1 && digits[0] == '0') {
+    base = 8;
+    digits.remove_prefix(1);
+  }
+  unsigned long long parsed = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), parsed, base);
+  if (error != std::errc() || end != digits.data() + digits.size() || parsed > max) return false;
   *value = static_cast<uint32_t>(parsed);
   return true;
 }
@@ -184,8 +194,9 @@ int Set(const std::vector<std::string>& args) {
                  field->name);
     return 2;
   }
-  if (!WriteVersionFile(path, &record)) {
-    std::fprintf(stderr, "ostrel-tool: cannot write %s\n", path.c_str());
+  if (const platform::Status written = WriteVersionFile(path, &record); !written.ok()) {
+    std::fprintf(stderr, "ostrel-tool: cannot write %s: %s\n", path.c_str(),
+                 written.ToString().c_str());
     return 1;
   }
   return 0;

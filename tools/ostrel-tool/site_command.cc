@@ -21,7 +21,7 @@ struct DefaultFile {
 bool WriteDefaultVersionConfig(const std::string& path) {
   VersionConfigRecord record;
   SetVersionDefaults(&record);
-  return WriteVersionFile(path, &record);
+  return WriteVersionFile(path, &record).ok();
 }
 
 // One line per default file of the host folder.

@@ -6,22 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/dynamic_library.h"
+
 namespace ostrel::host {
 
 // The loaded library, as the registration client reaches it: by its
 // exported names.
 class Library {
  public:
-  explicit Library(void* handle) : handle_(handle) {}
+  explicit Library(const platform::DynamicLibrary* module) : module_(module) {}
   // The export, or null when the library lacks it.
-  void* Symbol(const char* name) const;
+  void* Symbol(const char* name) const { return module_->Symbol(name); }
   template <typename Function>
   Function Get(const char* name) const {
     return reinterpret_cast<Function>(Symbol(name));
   }
 
  private:
-  void* handle_;
+  const platform::DynamicLibrary* module_;
 };
 
 // Arguments after the command's name. Returns the exit status (0 success).

@@ -7,22 +7,17 @@
 //
 // The library is $OSTREL_LIBRARY, else libostrel.so beside the executable or
 // in ../lib, else the system's search.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "platform/dynamic_library.h"
+#include "platform/env.h"
+#include "platform/process_id.h"
+#include "platform/stop_request.h"
 
 namespace ostrel::host {
 
@@ -35,8 +30,6 @@ CommandRegistrar::CommandRegistrar(const Command& command) { Registry().push_bac
 
 const std::vector<Command>& Commands() { return Registry(); }
 
-void* Library::Symbol(const char* name) const { return dlsym(handle_, name); }
-
 }  // namespace ostrel::host
 
 namespace {
@@ -46,43 +39,12 @@ using ostrel::host::Library;
 
 constexpr char kLibraryName[] = "libostrel.so";
 
-int g_signal_pipe[2] = {-1, -1};
-// The library's OstrelStop, once it is loaded: a command in progress must not
-// wait out the centre's time-outs after the operator asked to end.
-std::atomic<void (*)()> g_stop_library{nullptr};
-static_assert(std::atomic<void (*)()>::is_always_lock_free, "read in a signal handler");
-
-void OnSignal(int) {
-  if (void (*stop)() = g_stop_library.load(); stop != nullptr) stop();
-  char c = 1;
-  ssize_t ignored = write(g_signal_pipe[1], &c, 1);
-  (void)ignored;
-}
-
-bool InstallSignalHandlers() {
-  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
-}
-
-std::string ExecutableDirectory() {
-  char path[4096];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-  if (n <= 0) return ".";
-  std::string exe(path, static_cast<size_t>(n));
-  size_t slash = exe.rfind('/');
-  return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
 std::string FindLibrary(const std::string& option) {
   if (!option.empty()) return option;
   if (const char* env = std::getenv("OSTREL_LIBRARY"); env != nullptr && env[0] != '\0') return env;
-  std::string dir = ExecutableDirectory();
+  std::string dir = ostrel::platform::ExecutableDirectory();
   for (const std::string& candidate : {dir + "/" + kLibraryName, dir + "/../lib/" + kLibraryName}) {
-    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+    if (ostrel::platform::PathExists(candidate)) return candidate;
   }
   return kLibraryName;
 }
@@ -119,20 +81,16 @@ std::vector<std::string> SplitWords(const std::string& line) {
 
 // Runs until a signal, "quit", or, once standard input is closed, a signal.
 void Serve(const Library& library) {
-  std::printf("qelkavenor: running (pid %d)\n", static_cast<int>(getpid()));
+  std::printf("qelkavenor: running (pid %lld)\n",
+              static_cast<long long>(ostrel::platform::CurrentProcessId()));
   std::fflush(stdout);
   std::string pending;
   bool input_open = true;
   for (;;) {
-    pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {input_open ? 0 : -1, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) return;
-    if (fds[1].revents == 0) continue;
+    const auto event = ostrel::platform::WaitForInputOrStop(input_open);
+    if (event != ostrel::platform::ConsoleEvent::kInput) return;
     char buf[4096];
-    ssize_t n = read(0, buf, sizeof(buf));
+    const int64_t n = ostrel::platform::ReadStandardInput(buf, sizeof(buf));
     if (n <= 0) {
       input_open = false;
       continue;
@@ -161,27 +119,29 @@ int main(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (!InstallSignalHandlers()) {
-    std::perror("qelkavenor: signals");
+  if (const auto caught = ostrel::platform::CatchStopRequests(); !caught.ok()) {
+    std::fprintf(stderr, "qelkavenor: %s\n", caught.ToString().c_str());
     return 1;
   }
 
   std::string path = FindLibrary(library_option);
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "qelkavenor: cannot load %s: %s\n", path.c_str(), dlerror());
+  ostrel::platform::DynamicLibrary module;
+  if (const auto loaded = module.Open(path); !loaded.ok()) {
+    std::fprintf(stderr, "qelkavenor: cannot load %s: %s\n", path.c_str(),
+                 loaded.ToString().c_str());
     return 1;
   }
-  Library library(handle);
-  g_stop_library.store(library.Get<void (*)()>("OstrelStop"));
+  Library library(&module);
   auto refused = library.Get<int (*)()>("OstrelLoadRefused");
   if (refused != nullptr && refused() != 0) {
     std::fprintf(stderr,
                  "qelkavenor: the library refused to start: the version configuration is not "
                  "initialised\n");
-    dlclose(handle);
     return 3;
   }
+  // A command waiting on the centre must not wait out its time-outs after the
+  // operator asked to end.
+  ostrel::platform::OnStopRequest(library.Get<void (*)()>("OstrelStop"));
 
   int status = 0;
   if (args.empty()) {
@@ -190,7 +150,6 @@ int main(int argc, char** argv) {
     status = RunCommand(library, args);
     if (status < 0) status = 0;
   }
-  g_stop_library.store(nullptr);
-  dlclose(handle);
+  ostrel::platform::OnStopRequest(nullptr);
   return status;
 }

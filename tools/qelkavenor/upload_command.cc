@@ -1,8 +1,6 @@
 // qelkavenor upload [--progress]: one upload to the configured centre, and
 // what it achieved: what the centre confirmed and what was set aside, as the
 // library reports the run, and the logs' counts as any host reads them.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "command.h"
 #include "configured_centre.h"
 #include "ostrel/ostrel.h"
+#include "platform/stop_request.h"
 
 namespace ostrel::host {
 namespace {
@@ -39,7 +38,8 @@ Counts Sum(CountFunction records, CountFunction uploaded) {
 // One line that rewrites itself on a terminal; elsewhere a line per tenth.
 class ProgressLine {
  public:
-  explicit ProgressLine(int total) : total_(total), terminal_(isatty(STDOUT_FILENO) != 0) {}
+  explicit ProgressLine(int total)
+      : total_(total), terminal_(platform::StandardOutputIsTerminal()) {}
 
   void Show(int done) {
     if (total_ <= 0) return;
