@@ -19,26 +19,26 @@ CCenterClient::~CCenterClient() { Close(); }
 
 int CCenterClient::Connect(const char* host, int port) {
   Close();
-  m_socket = platform::OpenTcpSocket();
-  if (m_socket == platform::kInvalidSocket) return 0;
+  socket_ = platform::OpenTcpSocket();
+  if (socket_ == platform::kInvalidSocket) return 0;
   uint32_t address = 0;
   if (!platform::ResolveIpv4(host, &address) || port < 0 || port > 0xFFFF) {
     platform::SetLastSocketError(platform::kSocketErrorInvalidArgument);
     return 0;
   }
-  if (!platform::ConnectSocket(m_socket, address, static_cast<uint16_t>(port),
+  if (!platform::ConnectSocket(socket_, address, static_cast<uint16_t>(port),
                                timeouts_.connect_ms)) {
     return 0;
   }
   // A request leaves at once rather than wait for the centre's delayed
   // acknowledgement of the one before.
-  platform::SetNoDelay(m_socket);
-  return platform::SetSocketTimeouts(m_socket, timeouts_.io_ms) ? 1 : 0;
+  platform::SetNoDelay(socket_);
+  return platform::SetSocketTimeouts(socket_, timeouts_.io_ms) ? 1 : 0;
 }
 
 int CCenterClient::Close() {
-  platform::CloseSocket(m_socket);
-  m_socket = platform::kInvalidSocket;
+  platform::CloseSocket(socket_);
+  socket_ = platform::kInvalidSocket;
   return 1;
 }
 
@@ -51,7 +51,7 @@ bool CCenterClient::SendAll(platform::SendPiece* pieces, size_t count, size_t* s
       --count;
       continue;
     }
-    int64_t n = platform::SendSomeBy(m_socket, pieces, count, deadline);
+    int64_t n = platform::SendSomeBy(socket_, pieces, count, deadline);
     if (n <= 0) return false;
     if (sent != nullptr) *sent += static_cast<size_t>(n);
     // Steps over what went; a piece that went in part is left with its rest.
@@ -75,7 +75,7 @@ int CCenterClient::SendData(const void* data, int length) {
 bool CCenterClient::ReceiveBy(void* buffer, size_t length, int64_t deadline_ms) {
   auto* p = static_cast<uint8_t*>(buffer);
   while (length > 0) {
-    const int64_t n = platform::ReceiveSomeBy(m_socket, p, length, deadline_ms);
+    const int64_t n = platform::ReceiveSomeBy(socket_, p, length, deadline_ms);
     if (n <= 0) return false;
     p += n;
     length -= static_cast<size_t>(n);

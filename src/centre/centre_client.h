@@ -62,7 +62,7 @@ class CCenterClient {
   int RcvSendMachineInfo();
 
   const CentreTimeouts& timeouts() const { return timeouts_; }
-  platform::SocketHandle socket() const { return m_socket; }
+  platform::SocketHandle socket() const { return socket_; }
 
  private:
   // Sends the pieces back to back, in as few sends as they take; false on a
@@ -82,7 +82,7 @@ class CCenterClient {
   char* body() { return reinterpret_cast<char*>(m_stPacket) + sizeof(PACKET_HEAD); }
 
   uint8_t m_stPacket[kPacketBufferSize] = {};
-  platform::SocketHandle m_socket = platform::kInvalidSocket;
+  platform::SocketHandle socket_ = platform::kInvalidSocket;
   CentreTimeouts timeouts_;
   int64_t reply_deadline_ms_ = 0;  // of the reply being received
 };

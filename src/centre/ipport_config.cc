@@ -36,15 +36,15 @@ void CopyIn(char* field, size_t capacity, const char* text, size_t limit) {
 void SetIpPortDefaults(IPPORT_CONFIG* config) {
   std::memset(config, 0, sizeof *config);
   config->centre_port = kDefaultCentrePort;
-  config->port_92 = 7777;
-  config->port_96 = 4500;
-  config->port_100 = 4501;
-  config->port_104 = 6500;
-  config->port_108 = 8001;
-  config->value_112 = 2;
-  config->flag_116 = 1;
-  config->value_117 = 1001;
-  config->count_187 = 2;
+  config->unknown_port_92 = 7777;
+  config->unknown_port_96 = 4500;
+  config->unknown_port_100 = 4501;
+  config->unknown_port_104 = 6500;
+  config->unknown_port_108 = 8001;
+  config->unknown_value_112 = 2;
+  config->unknown_flag_116 = 1;
+  config->unknown_value_117 = 1001;
+  config->unknown_count_187 = 2;
 }
 
 CIpPortConfig::CIpPortConfig() : record_(std::make_unique<IPPORT_CONFIG>()) {

@@ -11,53 +11,55 @@
 
 namespace ostrel {
 
+// Fields named unknown_<offset> belong to other programs of the product; they
+// are kept as read and never interpreted here.
 #pragma pack(push, 1)
 struct IPPORT_CONFIG {
   char bar_id[16];  // 16 characters fill it without a terminator
-  char text_16[36];
+  char unknown_text_16[36];
   char centre_host[36];  // dotted IPv4 or a host name
   int32_t centre_port;
-  int32_t port_92;
-  int32_t port_96;
-  int32_t port_100;
-  int32_t port_104;
-  int32_t port_108;
-  int32_t value_112;
-  uint8_t flag_116;
-  int32_t value_117;
+  int32_t unknown_port_92;
+  int32_t unknown_port_96;
+  int32_t unknown_port_100;
+  int32_t unknown_port_104;
+  int32_t unknown_port_108;
+  int32_t unknown_value_112;
+  uint8_t unknown_flag_116;
+  int32_t unknown_value_117;
   int32_t host_from_cafe;  // 1 once the centre host came from the cafe configuration
-  char text_125[31];
-  char text_156[31];
-  uint8_t count_187;
-  char text_188[100];
+  char unknown_text_125[31];
+  char unknown_text_156[31];
+  uint8_t unknown_count_187;
+  char unknown_text_188[100];
   char audit_ip[20];  // hardware-audit server, dotted, at most 19 characters
   int32_t audit_port;
-  uint8_t bytes_312[16];
-  int32_t value_328;
-  uint16_t value_332;
+  uint8_t unknown_bytes_312[16];
+  int32_t unknown_value_328;
+  uint16_t unknown_value_332;
   uint8_t zero_334[10094];
   uint32_t crc;  // CRC-32 of everything before it
 };
 #pragma pack(pop)
 static_assert(sizeof(IPPORT_CONFIG) == 10432);
-static_assert(offsetof(IPPORT_CONFIG, text_16) == 16);
+static_assert(offsetof(IPPORT_CONFIG, unknown_text_16) == 16);
 static_assert(offsetof(IPPORT_CONFIG, centre_host) == 52);
 static_assert(offsetof(IPPORT_CONFIG, centre_port) == 88);
-static_assert(offsetof(IPPORT_CONFIG, port_92) == 92);
-static_assert(offsetof(IPPORT_CONFIG, port_108) == 108);
-static_assert(offsetof(IPPORT_CONFIG, value_112) == 112);
-static_assert(offsetof(IPPORT_CONFIG, flag_116) == 116);
-static_assert(offsetof(IPPORT_CONFIG, value_117) == 117);
+static_assert(offsetof(IPPORT_CONFIG, unknown_port_92) == 92);
+static_assert(offsetof(IPPORT_CONFIG, unknown_port_108) == 108);
+static_assert(offsetof(IPPORT_CONFIG, unknown_value_112) == 112);
+static_assert(offsetof(IPPORT_CONFIG, unknown_flag_116) == 116);
+static_assert(offsetof(IPPORT_CONFIG, unknown_value_117) == 117);
 static_assert(offsetof(IPPORT_CONFIG, host_from_cafe) == 121);
-static_assert(offsetof(IPPORT_CONFIG, text_125) == 125);
-static_assert(offsetof(IPPORT_CONFIG, text_156) == 156);
-static_assert(offsetof(IPPORT_CONFIG, count_187) == 187);
-static_assert(offsetof(IPPORT_CONFIG, text_188) == 188);
+static_assert(offsetof(IPPORT_CONFIG, unknown_text_125) == 125);
+static_assert(offsetof(IPPORT_CONFIG, unknown_text_156) == 156);
+static_assert(offsetof(IPPORT_CONFIG, unknown_count_187) == 187);
+static_assert(offsetof(IPPORT_CONFIG, unknown_text_188) == 188);
 static_assert(offsetof(IPPORT_CONFIG, audit_ip) == 288);
 static_assert(offsetof(IPPORT_CONFIG, audit_port) == 308);
-static_assert(offsetof(IPPORT_CONFIG, bytes_312) == 312);
-static_assert(offsetof(IPPORT_CONFIG, value_328) == 328);
-static_assert(offsetof(IPPORT_CONFIG, value_332) == 332);
+static_assert(offsetof(IPPORT_CONFIG, unknown_bytes_312) == 312);
+static_assert(offsetof(IPPORT_CONFIG, unknown_value_328) == 328);
+static_assert(offsetof(IPPORT_CONFIG, unknown_value_332) == 332);
 static_assert(offsetof(IPPORT_CONFIG, zero_334) == 334);
 static_assert(offsetof(IPPORT_CONFIG, crc) == 10428);
 

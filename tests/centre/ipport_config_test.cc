@@ -105,11 +105,11 @@ TEST_F(IpPortConfigTest, FieldsOfOtherProgramsSurviveASave) {
   {
     CIpPortConfig config;
     IPPORT_CONFIG* r = config.mutable_record();
-    std::memcpy(r->text_16, "other program", 13);
-    r->port_92 = 1;
-    r->count_187 = 0;  // kept as it is, though out of range
-    std::memcpy(r->text_188, "kept", 4);
-    r->value_332 = 0xBEEF;
+    std::memcpy(r->unknown_text_16, "other program", 13);
+    r->unknown_port_92 = 1;
+    r->unknown_count_187 = 0;  // kept as it is, though out of range
+    std::memcpy(r->unknown_text_188, "kept", 4);
+    r->unknown_value_332 = 0xBEEF;
     r->zero_334[10093] = 0x5A;
     ASSERT_EQ(config.Save(), 1);
   }
