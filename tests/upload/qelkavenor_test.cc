@@ -7,6 +7,7 @@
 #include <string>
 
 #include "centre/ipport_config.h"
+#include "platform/env.h"
 #include "testing/centre_sim.h"
 #include "upload_site.h"
 
@@ -97,6 +98,30 @@ TEST_F(QelkavenorTest, HandshakeVerifyAndPortCheck) {
   EXPECT_EQ(closed.status, 1);
   EXPECT_NE(closed.text.find("连接失败"), std::string::npos) << closed.text;
   EXPECT_EQ(Qelkavenor("handshake").status, 1);
+}
+
+// Without a centre host there is nobody to ask: each command that talks to
+// the configured centre says what is missing instead of "with :5000: failed".
+TEST_F(QelkavenorTest, NoCentreHostIsNamedAsTheReason) {
+  UploadSite::AppendRecords(1, 2);
+  for (const bool damaged : {false, true}) {
+    if (damaged) {
+      ASSERT_TRUE(platform::WriteFileAtomic(CIpPortConfig::FilePath(), "damaged"));
+    }
+    for (const char* command : {"handshake", "upload", "verify 3201020001"}) {
+      SCOPED_TRACE(command);
+      const Output out = Qelkavenor(command);
+      EXPECT_EQ(out.status, 1);
+      EXPECT_NE(out.text.find(std::string("qelkavenor ") +
+                              std::string(command).substr(0, std::string(command).find(' ')) +
+                              ": no centre host in the address configuration " +
+                              CIpPortConfig::FilePath()),
+                std::string::npos)
+          << out.text;
+      EXPECT_EQ(out.text.find(":5000"), std::string::npos) << out.text;
+    }
+  }
+  EXPECT_NE(Qelkavenor("counts").text.find("today      records 2  uploaded 0"), std::string::npos);
 }
 
 }  // namespace
