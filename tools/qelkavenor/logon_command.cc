@@ -42,7 +42,8 @@ std::optional<BadArgument> SetText(const char* name, char (&field)[N], const std
   return std::nullopt;
 }
 
-std::optional<BadArgument> SetNumber(const char* name, int32_t* field, const std::string& text) {
+// `field` is a packed record's member: it is written bytewise.
+std::optional<BadArgument> SetNumber(const char* name, void* field, const std::string& text) {
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -50,7 +51,8 @@ std::optional<BadArgument> SetNumber(const char* name, int32_t* field, const std
     return BadArgument{
         name, "a number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX)};
   }
-  *field = static_cast<int32_t>(value);
+  const int32_t number = static_cast<int32_t>(value);
+  std::memcpy(field, &number, sizeof number);
   return std::nullopt;
 }
 
