@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(record.get(), 0, sizeof(*record));
     const size_t payload = offsetof(ostrel::IPPORT_CONFIG, crc);
     std::memcpy(record.get(), data, size < payload ? size : payload);
-    if (!ostrel::SaveSealedFile(path, record.get(), payload)) std::abort();
+    if (!ostrel::SaveSealedFile(path, record.get(), payload).ok()) std::abort();
   } else {
     ostrel::fuzz::WriteInputFile(path, data, size);
   }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::vector<uint8_t> payload(data, data + size);
   payload.resize(size + 4);
-  if (!ostrel::SaveSealedFile(path, payload.data(), size)) std::abort();
+  if (!ostrel::SaveSealedFile(path, payload.data(), size).ok()) std::abort();
   std::vector<uint8_t> back(size + 4);
   if (!ostrel::LoadSealedFile(path, back.data(), size)) std::abort();
   if (std::memcmp(back.data(), data, size) != 0) std::abort();

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (mode & 2) ? ostrel::kOlderVersionRecordSize : ostrel::kVersionPayloadSize;
     std::vector<uint8_t> record(payload + 4, 0);
     std::memcpy(record.data(), data, size < payload ? size : payload);
-    if (!ostrel::SaveSealedFile(path, record.data(), payload)) std::abort();
+    if (!ostrel::SaveSealedFile(path, record.data(), payload).ok()) std::abort();
   } else {
     ostrel::fuzz::WriteInputFile(path, data, size);
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/rejected_copy.h"
 #include "crypto/crc32.h"
 #include "crypto/rc4.h"
 #include "crypto/sealed_file.h"
@@ -58,22 +59,36 @@ std::string CIpPortConfig::FilePath() {
   return platform::JoinPath(platform::HostDirectory(), "ipportconfig.ini");
 }
 
-int CIpPortConfig::Load() {
+namespace {
+
+// The record of the file at `path` when it is whole and checks.
+bool ReadRecord(const std::string& path, IPPORT_CONFIG* record) {
   platform::File file;
-  if (!file.Open(FilePath(), platform::File::Mode::kRead)) return 0;
+  if (!file.Open(path, platform::File::Mode::kRead)) return false;
   auto sealed = std::make_unique<uint8_t[]>(sizeof(IPPORT_CONFIG));
-  if (file.ReadAt(0, sealed.get(), sizeof(IPPORT_CONFIG)) != sizeof(IPPORT_CONFIG)) return 0;
+  if (file.ReadAt(0, sealed.get(), sizeof(IPPORT_CONFIG)) != sizeof(IPPORT_CONFIG)) return false;
   auto plain = std::make_unique<IPPORT_CONFIG>();
   if (!Rc4FileKey(sealed.get(), sizeof(IPPORT_CONFIG), plain.get(), sizeof(IPPORT_CONFIG))) {
-    return 0;
+    return false;
   }
-  if (Crc32(plain.get(), kPayloadSize) != plain->crc) return 0;
-  *record_ = *plain;
-  return 1;
+  if (Crc32(plain.get(), kPayloadSize) != plain->crc) return false;
+  *record = *plain;
+  return true;
 }
 
+}  // namespace
+
+int CIpPortConfig::Load() { return ReadRecord(FilePath(), record_.get()) ? 1 : 0; }
+
 int CIpPortConfig::Save() {
-  return SaveSealedFile(FilePath(), record_.get(), kPayloadSize).ok() ? 1 : 0;
+  const std::string path = FilePath();
+  // A damaged file holds settings of the product's other programs that this
+  // record (the defaults, or what was set on them) lacks: kept aside.
+  if (platform::PathExists(path)) {
+    auto current = std::make_unique<IPPORT_CONFIG>();
+    if (!ReadRecord(path, current.get())) KeepRejectedCopy(path);
+  }
+  return SaveSealedFile(path, record_.get(), kPayloadSize).ok() ? 1 : 0;
 }
 
 int CIpPortConfig::GetBarId(char* out, size_t size) const {

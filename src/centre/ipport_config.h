@@ -81,7 +81,8 @@ class CIpPortConfig {
   // record keeps what it had. A file shorter than the record is ignored; of
   // a longer one only the record's length is read.
   int Load();
-  // 1 when the file was replaced (atomically) by the record; 0 otherwise.
+  // 1 when the file was replaced (atomically) by the record; 0 otherwise. A
+  // file there that does not check is first kept as "ipportconfig.ini.bad".
   int Save();
 
   int GetBarId(char* out, size_t size) const;  // 0 when empty

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "localdb/connection_string.h"
 #include "localdb/jet_header.h"
@@ -76,9 +79,10 @@ bool ParseInteger(const std::string& text, int64_t* value) {
 }  // namespace
 
 const MdbRecordset::Field* MdbRecordset::Find(std::string_view column) const {
-  std::string name = platform::GbkToUtf8(column);
+  const std::optional<std::string> name = platform::GbkToUtf8(column);
+  if (!name) return nullptr;
   for (const Field& f : fields_) {
-    if (SameText(f.name, name)) return &f;
+    if (SameText(f.name, *name)) return &f;
   }
   return nullptr;
 }
@@ -86,7 +90,9 @@ const MdbRecordset::Field* MdbRecordset::Find(std::string_view column) const {
 bool MdbRecordset::GetText(std::string_view column, std::string* gbk) const {
   const Field* f = Find(column);
   if (f == nullptr) return false;
-  *gbk = platform::Utf8ToGbk(f->utf8);
+  std::optional<std::string> text = platform::Utf8ToGbk(f->utf8);
+  if (!text) return false;
+  *gbk = std::move(*text);
   return true;
 }
 
@@ -136,11 +142,16 @@ bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result)
   auto* mdb = static_cast<MdbHandle*>(handle_);
   if (mdb == nullptr || !ParseMdbQuery(command_text, &query)) return false;
 
-  std::string table_name = platform::GbkToUtf8(query.table);
+  // Without the converter no name or value could be matched.
+  const std::optional<std::string> table_name = platform::GbkToUtf8(query.table);
+  const std::optional<std::string> column_name = platform::GbkToUtf8(query.column);
+  const std::optional<std::string> wanted = platform::GbkToUtf8(query.value);
+  const std::optional<std::string> count_name = platform::GbkToUtf8(query.count_name);
+  if (!table_name || !column_name || !wanted || !count_name) return false;
   MdbCatalogEntry* entry = nullptr;
   for (unsigned i = 0; i < mdb->num_catalog && entry == nullptr; ++i) {
     auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    if (e->object_type == MDB_TABLE && SameText(e->object_name, table_name)) entry = e;
+    if (e->object_type == MDB_TABLE && SameText(e->object_name, *table_name)) entry = e;
   }
   if (entry == nullptr) return false;
   TablePtr table(mdb_read_table(entry));
@@ -151,23 +162,20 @@ bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result)
   // rendered for the row that matches.
   std::vector<std::vector<char>> values(columns);
   int filter = -1;
-  std::string wanted;
   if (query.has_filter) {
-    std::string name = platform::GbkToUtf8(query.column);
     for (unsigned i = 0; i < columns && filter < 0; ++i) {
-      if (SameText(Column(table.get(), i)->name, name)) filter = static_cast<int>(i);
+      if (SameText(Column(table.get(), i)->name, *column_name)) filter = static_cast<int>(i);
     }
     if (filter < 0 || !IsReadable(Column(table.get(), filter))) return false;
     values[filter].assign(mdb->bind_size, '\0');
     mdb_bind_column(table.get(), filter + 1, values[filter].data(), nullptr);
-    wanted = platform::GbkToUtf8(query.value);
   }
   // A value that is no GBK cannot equal a stored text.
   bool can_match = !query.has_filter || platform::IsValidGbk(query.value);
   int64_t count = 0;
   mdb_rewind_table(table.get());
   while (can_match && mdb_fetch_row(table.get())) {
-    if (filter >= 0 && !SameText(values[filter].data(), wanted)) continue;
+    if (filter >= 0 && !SameText(values[filter].data(), *wanted)) continue;
     if (query.count) {
       ++count;
       continue;
@@ -188,7 +196,7 @@ bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result)
     return true;
   }
   if (query.count) {
-    result->fields_.push_back({platform::GbkToUtf8(query.count_name), std::to_string(count)});
+    result->fields_.push_back({*count_name, std::to_string(count)});
   }
   return true;
 }

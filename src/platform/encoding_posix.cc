@@ -1,6 +1,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "platform/encoding.h"
 
@@ -26,16 +28,13 @@ size_t Utf8Stretch(std::string_view text) {
 
 // Converts `in` with iconv, putting `replacement` in the place of every input
 // sequence it cannot convert and skipping that sequence. Counts the
-// replacements in `*bad`.
-std::string Convert(const char* to, const char* from, std::string_view in,
-                    std::string_view replacement, bool from_utf8, size_t* bad) {
+// replacements in `*bad`. Nullopt when iconv has no converter to offer.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
+                                   std::string_view replacement, bool from_utf8, size_t* bad) {
   *bad = 0;
-  std::string out;
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    *bad = in.size();
-    return out;
-  }
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
   char buf[1024];
   char* src = const_cast<char*>(in.data());
   size_t src_left = in.size();
@@ -59,20 +58,23 @@ std::string Convert(const char* to, const char* from, std::string_view in,
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) {
+std::optional<std::string> GbkToUtf8(std::string_view gbk, size_t* replaced) {
   size_t bad;
-  return Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", false, &bad);
+  std::optional<std::string> out = Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", false, &bad);
+  if (replaced != nullptr) *replaced = bad;
+  return out;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
+std::optional<std::string> Utf8ToGbk(std::string_view utf8, size_t* replaced) {
   size_t bad;
-  return Convert("GBK", "UTF-8", utf8, "?", true, &bad);
+  std::optional<std::string> out = Convert("GBK", "UTF-8", utf8, "?", true, &bad);
+  if (replaced != nullptr) *replaced = bad;
+  return out;
 }
 
 bool IsValidGbk(std::string_view gbk) {
   size_t bad;
-  Convert("UTF-8", "GBK", gbk, "", false, &bad);
-  return bad == 0;
+  return Convert("UTF-8", "GBK", gbk, "", false, &bad).has_value() && bad == 0;
 }
 
 }  // namespace ostrel::platform

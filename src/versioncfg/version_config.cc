@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/host_paths.h"
+#include "base/rejected_copy.h"
 #include "platform/env.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
@@ -95,7 +96,14 @@ VersionConfig::VersionConfig(bool save_defaults) {
     block_ = view.block;
     std::memset(block_, 0, sizeof(*block_));
     SetVersionDefaults(&block_->record);
-    if (!LoadLocked(block_, nullptr) && save_defaults) SaveLocked(block_, nullptr);
+    if (!LoadLocked(block_, nullptr) && save_defaults) {
+      // A file that is there but failed is about to be overwritten by the
+      // defaults; the configuration tool's settings in it are kept aside.
+      bool exists = false;
+      const std::string path = DefaultVersionConfigPath(&exists);
+      if (exists) KeepRejectedCopy(path);
+      SaveLocked(block_, nullptr);
+    }
     RepairVersionRecord(&block_->record);
   }
   // Shown without the lock: other processes need not wait for the operator.

@@ -12,9 +12,9 @@ namespace ostrel {
 
 enum class VersionFileFormat { kCurrent, kOlder };
 
-// Reads the file into `record`. A 2540-byte file must check; a 482-byte file
-// replaces only the first 478 bytes of `record`. Any other size, a failed
-// check or a read error fails and leaves `record` untouched.
+// Reads the first 2540 bytes of the file into `record`; they must check. A
+// 482-byte file replaces only the first 478 bytes of `record`. A shorter
+// file, a failed check or a read error fails and leaves `record` untouched.
 bool ReadVersionFile(const std::string& path, VersionConfigRecord* record,
                      VersionFileFormat* format = nullptr);
 

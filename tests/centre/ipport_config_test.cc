@@ -8,6 +8,7 @@
 #include "crypto/crc32.h"
 #include "crypto/rc4.h"
 #include "platform/env.h"
+#include "testing/program_run.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {
@@ -157,6 +158,30 @@ TEST_F(IpPortConfigTest, DamagedFilesLeaveTheDefaults) {
   EXPECT_STREQ(host, "127.0.0.9");
 }
 
+TEST_F(IpPortConfigTest, ADamagedFileIsKeptAsideBeforeASaveReplacesIt) {
+  const std::string path = CIpPortConfig::FilePath();
+  const std::string bad = path + ".bad";
+  ASSERT_EQ(CIpPortConfig().SetCenterHost("127.0.0.9"), 1);
+  ASSERT_EQ(CIpPortConfig().SetBarId("B1"), 1);
+  EXPECT_FALSE(platform::PathExists(bad)) << "a good file replaced is no rejected file";
+
+  std::string damaged = ReadFileBytes(path);
+  damaged[300] ^= 0x01;
+  WriteFileBytes(path, damaged);
+  EXPECT_EQ(CIpPortConfig().Load(), 0);
+  EXPECT_FALSE(platform::PathExists(bad)) << "reading alone changes nothing";
+
+  ASSERT_EQ(CIpPortConfig().SetBarId("B2"), 1);  // saved over the defaults
+  EXPECT_EQ(ReadFileBytes(bad), damaged);
+  // Only the latest rejected file is kept.
+  WriteFileBytes(path, "short");
+  ASSERT_EQ(CIpPortConfig().SetBarId("B3"), 1);
+  EXPECT_EQ(ReadFileBytes(bad), "short");
+  char bar_id[32] = {};
+  ASSERT_EQ(CIpPortConfig().GetBarId(bar_id, sizeof bar_id), 1);
+  EXPECT_STREQ(bar_id, "B3");
+}
+
 TEST_F(IpPortConfigTest, FailedLoadKeepsWhatTheObjectHeld) {
   CIpPortConfig config;
   ASSERT_EQ(config.SetBarId("KEPT"), 1);
@@ -165,6 +190,49 @@ TEST_F(IpPortConfigTest, FailedLoadKeepsWhatTheObjectHeld) {
   char bar_id[32] = {};
   ASSERT_EQ(config.GetBarId(bar_id, sizeof bar_id), 1);
   EXPECT_STREQ(bar_id, "KEPT");
+}
+
+// "ostrel-tool address set", run for real: every assignment is checked
+// before the file is written, and a refused one names its field and size.
+TEST_F(IpPortConfigTest, AddressToolRefusesValuesThatDoNotFit) {
+  const struct {
+    std::string assignment;
+    std::string message;
+  } cases[] = {
+      {"centre_host=" + std::string(100000, 'h'), "centre_host: at most 35 characters"},
+      {"centre_host=" + std::string(36, 'h'), "centre_host: at most 35 characters"},
+      {"centre_host=中心😀", "centre_host: has characters that GBK cannot hold"},
+      {"bar_id=" + std::string(17, '1'), "bar_id: at most 16 characters"},
+      {"centre_port=65536", "centre_port: a port from 0 to 65535"},
+      {"centre_port=50x", "centre_port: a port from 0 to 65535"},
+      {"audit_port=" + std::string(100000, '9'), "audit_port: a port from 0 to 65535"},
+      {"audit_ip=" + std::string(20, '1'), "audit_ip: a dotted IPv4 address"},
+      {"audit_ip=audit.example", "audit_ip: a dotted IPv4 address"},
+      {"centre_hots=1.2.3.4", "centre_hots: no such field"},
+      {"centre_host", "centre_host: FIELD=VALUE expected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    // A good assignment first: it must not be written either.
+    const testing::ProgramRun run = testing::RunProgram(
+        {OSTREL_TOOL_PATH, "address", "set", "centre_host=127.0.0.1", c.assignment});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find("ostrel-tool address: " + c.message), std::string::npos)
+        << run.output.substr(0, 300);
+    EXPECT_LT(run.output.size(), 300u) << "the value is not echoed back";
+    EXPECT_FALSE(platform::PathExists(CIpPortConfig::FilePath()));
+  }
+
+  const testing::ProgramRun set =
+      testing::RunProgram({OSTREL_TOOL_PATH, "address", "set", "bar_id=" + std::string(16, '1'),
+                           "centre_host=" + std::string(35, 'h'), "centre_port=65535",
+                           "audit_ip=10.1.2.3", "audit_port=0"});
+  ASSERT_EQ(set.status, 0) << set.output;
+  CIpPortConfig config;
+  EXPECT_EQ(std::string(config.record().bar_id, 16), std::string(16, '1'));
+  EXPECT_STREQ(config.record().centre_host, std::string(35, 'h').c_str());
+  EXPECT_EQ(config.GetCenterPort(), 65535);
+  EXPECT_STREQ(config.record().audit_ip, "10.1.2.3");
 }
 
 }  // namespace

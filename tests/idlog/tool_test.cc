@@ -7,7 +7,9 @@
 
 #include "idlog_testing.h"
 #include "ostrel/id_log.h"
+#include "platform/env.h"
 #include "testing/child_process.h"
+#include "testing/program_run.h"
 #include "testing/temp_site.h"
 
 namespace ostrel::testing {
@@ -107,6 +109,57 @@ TEST_F(IdLogToolTest, BadArgumentsAreRefused) {
     EXPECT_EQ(2, Tool(args).status) << args.back();
   }
   EXPECT_EQ(1, Tool({"idlog", "dump", site_.dir() + "/missing.log"}).status);
+}
+
+// A value that does not fit its field is refused with the field's name and
+// size, and nothing is written: a cut card number would be another card.
+TEST_F(IdLogToolTest, ValuesThatDoNotFitAreRefusedByName) {
+  const struct {
+    std::string assignment;
+    std::string message;
+  } cases[] = {
+      {"card_number=" + std::string(120000, '7'), "card_number: at most 29 characters"},
+      {"card_number=" + std::string(30, '7'), "card_number: at most 29 characters"},
+      {"user_name=" + std::string(20, 'x') + "张三王五李", "user_name: at most 29 characters"},
+      {"reg_text3=" + std::string(13, 'r'), "reg_text3: at most 12 characters"},
+      {"event_time=" + std::string(20, '1'), "event_time: at most 19 characters"},
+      {"user_name=x😀", "user_name: has characters that GBK cannot hold"},
+      {"check_time=" + std::string(120000, '9'), "check_time: a number from -2147483648 to"},
+      {"billing_code=65536", "billing_code: a number from 0 to 65535"},
+      {"event_kind=-1", "event_kind: a number from 0 to 255"},
+      {"client_ip=1.2.3.4" + std::string(100, '0'), "client_ip: a dotted IPv4 address"},
+      {"no_such=1", "no_such: no such field"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run =
+        RunProgram({OSTREL_TOOL_PATH, "idlog", "write", "today", "card_number=1", c.assignment});
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output.substr(0, 300);
+    EXPECT_LT(run.output.size(), 300u) << "the value is not echoed back";
+  }
+  EXPECT_FALSE(platform::PathExists(DailyName(0)));
+  // The largest values that fit are taken whole.
+  ASSERT_EQ(0, Tool({"idlog", "write", "today", "card_number=" + std::string(29, '7'),
+                     "user_name=" + std::string(25, 'x') + "张三", "check_time=-2147483648"})
+                   .status);
+  const Scan scan = ScanLog(DailyName(0));
+  ASSERT_EQ(1u, scan.records.size());
+  EXPECT_EQ(std::string(29, '7'), scan.records[0].card_number);
+  EXPECT_EQ(std::string(25, 'x') + "\xd5\xc5\xc8\xfd", scan.records[0].user_name);
+}
+
+// Without a working GBK converter no text can be stored: the write fails
+// with the field named instead of storing an empty name.
+TEST_F(IdLogToolTest, AConverterThatCannotLoadWritesNothing) {
+  MakeBrokenGbkConverter(site_.dir() + "/gconv");
+  const ProgramRun run = RunProgram(
+      {OSTREL_TOOL_PATH, "idlog", "write", "today", "card_number=0000012345", "user_name=张三"},
+      {{"GCONV_PATH", site_.dir() + "/gconv"}});
+  EXPECT_NE(0, run.status);
+  EXPECT_NE(std::string::npos, run.output.find("card_number: cannot be converted to GBK"))
+      << run.output;
+  EXPECT_FALSE(platform::PathExists(DailyName(0)));
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ const Text kTexts[] = {
 TEST(EncodingTest, ChineseTextsConvertBothWays) {
   EXPECT_EQ(std::string(kTexts[0].gbk).size(), 34u);
   for (const Text& text : kTexts) {
-    EXPECT_EQ(Utf8ToGbk(text.utf8), text.gbk) << text.utf8;
-    EXPECT_EQ(GbkToUtf8(text.gbk), text.utf8) << text.utf8;
+    EXPECT_EQ(Utf8ToGbk(text.utf8).value(), text.gbk) << text.utf8;
+    EXPECT_EQ(GbkToUtf8(text.gbk).value(), text.utf8) << text.utf8;
     EXPECT_TRUE(IsValidGbk(text.gbk)) << text.utf8;
   }
 }
@@ -35,8 +35,8 @@ TEST(EncodingTest, LongTextsConvertWhole) {
     utf8 += kTexts[0].utf8;
     gbk += kTexts[0].gbk;
   }
-  EXPECT_EQ(Utf8ToGbk(utf8), gbk);
-  EXPECT_EQ(GbkToUtf8(gbk), utf8);
+  EXPECT_EQ(Utf8ToGbk(utf8).value(), gbk);
+  EXPECT_EQ(GbkToUtf8(gbk).value(), utf8);
 }
 
 TEST(EncodingTest, InvalidGbkBecomesReplacementCharacters) {
@@ -50,20 +50,32 @@ TEST(EncodingTest, InvalidGbkBecomesReplacementCharacters) {
       {std::string("\0z", 2), std::string("\0z", 2)},
   };
   for (const auto& [gbk, utf8] : cases) {
-    EXPECT_EQ(GbkToUtf8(gbk), utf8);
+    EXPECT_EQ(GbkToUtf8(gbk).value(), utf8);
     EXPECT_EQ(IsValidGbk(gbk), gbk == utf8);
   }
 }
 
-TEST(EncodingTest, WhatGbkCannotHoldBecomesQuestionMarks) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"x😀y", "x?y"},      // one mark per character, not per byte
-      {"a\xC3", "a?"},     // cut off
-      {"\xFF\xFE", "??"},  // not UTF-8 at all
-      {"\xC0\xAF", "??"},  // an overlong '/'
-      {"网\xE7\xBD", "\xCD\xF8?"},
+TEST(EncodingTest, WhatGbkCannotHoldBecomesQuestionMarksAndIsCounted) {
+  const struct {
+    const char* utf8;
+    const char* gbk;
+    size_t replaced;
+  } cases[] = {
+      {"x😀y", "x?y", 1},      // one mark per character, not per byte
+      {"a\xC3", "a?", 1},     // cut off
+      {"\xFF\xFE", "??", 2},  // not UTF-8 at all
+      {"\xC0\xAF", "??", 2},  // an overlong '/'
+      {"网\xE7\xBD", "\xCD\xF8?", 1},
+      {"网吧?", "\xCD\xF8\xB0\xC9?", 0},  // a question mark of its own is no loss
   };
-  for (const auto& [utf8, gbk] : cases) EXPECT_EQ(Utf8ToGbk(utf8), gbk) << utf8;
+  for (const auto& c : cases) {
+    size_t replaced = 99;
+    EXPECT_EQ(Utf8ToGbk(c.utf8, &replaced).value(), c.gbk) << c.utf8;
+    EXPECT_EQ(replaced, c.replaced) << c.utf8;
+  }
+  size_t replaced = 99;
+  EXPECT_EQ(GbkToUtf8("a\xFF\xFF", &replaced).value(), "a\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(replaced, 2u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fixed_text.h"
@@ -13,6 +14,7 @@
 #include "platform/env.h"
 #include "relay/relay_test_util.h"
 #include "testing/child_process.h"
+#include "testing/program_run.h"
 #include "testing/temp_site.h"
 
 namespace ostrel {
@@ -80,6 +82,72 @@ TEST(QelkavenorEventsTest, BadArgumentsWriteNothing) {
                                              {"logon", "123", "10.0.0.5", "--x", "1"}}) {
     EXPECT_EQ(RunHost(args), 2) << args.size();
   }
+  EXPECT_TRUE(testing::WrittenRecords().empty());
+  EXPECT_TRUE(PlainDailyRecords().empty());
+}
+
+testing::ProgramRun RunHostWith(const std::vector<std::string>& args,
+                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  std::vector<std::string> argv = {OSTREL_QELKAVENOR_PATH, "--library", OSTREL_LIBRARY_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing::RunProgram(argv, env);
+}
+
+// A value that does not fit its field is refused by name, not cut: a cut
+// card number is another card's, a cut name another person's.
+TEST(QelkavenorEventsTest, ValuesThatDoNotFitAreRefusedByName) {
+  testing::TempSite site;
+  testing::ConfigureOneLogServer(site.host_dir());
+  const std::string ip = "10.0.0.5";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"logon", std::string(120000, '1'), ip}, "logon: CARD: at most 29 characters"},
+      {{"logoff", std::string(30, '1'), ip}, "logoff: CARD: at most 29 characters"},
+      {{"logon", "123", "10.0.0.300"}, "logon: IP: a dotted IPv4 address"},
+      {{"logon", "123", ip, "--machine", "PC-12345678"}, "--machine: at most 10 characters"},
+      {{"logon", "123", ip, "--user", std::string(30, 'u')}, "--user: at most 29 characters"},
+      {{"logon", "123", ip, "--user", "x😀"}, "--user: has characters that GBK cannot hold"},
+      {{"logon", "123", ip, "--cert-number", std::string(30, '1')},
+       "--cert-number: at most 29 characters"},
+      {{"logon", "123", ip, "--cert-type", "11x"}, "--cert-type: a number from"},
+      {{"logon", "123", ip, "--card-kind", "99999999999"}, "--card-kind: a number from"},
+      {{"logon", "123", ip, "--company", std::string(50, 'c')}, "--company: at most 49 characters"},
+      {{"logon", "123", ip, "--reg6", std::string(25, 'r')}, "--reg6: at most 24 characters"},
+      {{"logon", "123", ip, "--time", "2026-01-02 03:04:05x"}, "--time: the form"},
+      {{"logon", "123", ip, "--time", "yesterday"}, "--time: the form"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const testing::ProgramRun run = RunHostWith(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output.substr(0, 300);
+    EXPECT_LT(run.output.size(), 300u) << "the value is not echoed back";
+  }
+  EXPECT_TRUE(testing::WrittenRecords().empty());
+  EXPECT_TRUE(PlainDailyRecords().empty());
+
+  // What just fits is taken whole, in both logs.
+  const testing::ProgramRun fits =
+      RunHostWith({"logon", std::string(29, '1'), ip, "--machine", "PC-1234567"});
+  ASSERT_EQ(fits.status, 0) << fits.output;
+  ASSERT_EQ(PlainDailyRecords().size(), 1u);
+  EXPECT_EQ(FixedText(PlainDailyRecords()[0].card_number), std::string(29, '1'));
+  EXPECT_EQ(FixedText(PlainDailyRecords()[0].machine_name), "PC-1234567");
+}
+
+// Without a working GBK converter the event cannot be recorded: it used to
+// be written with an empty card number and name, which the upload skips.
+TEST(QelkavenorEventsTest, AConverterThatCannotLoadWritesNothing) {
+  testing::TempSite site;
+  testing::ConfigureOneLogServer(site.host_dir());
+  testing::MakeBrokenGbkConverter(site.dir() + "/gconv");
+  const testing::ProgramRun run = RunHostWith({"logon", "0000012345", "10.0.0.5", "--user", "张三"},
+                                              {{"GCONV_PATH", site.dir() + "/gconv"}});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("logon: CARD: cannot be converted to GBK"), std::string::npos)
+      << run.output;
   EXPECT_TRUE(testing::WrittenRecords().empty());
   EXPECT_TRUE(PlainDailyRecords().empty());
 }

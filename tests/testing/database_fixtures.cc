@@ -15,7 +15,8 @@ namespace {
 std::string Encode(const std::string& utf8) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : platform::Utf8ToGbk(utf8)) {
+  const std::string gbk = platform::Utf8ToGbk(utf8).value();
+  for (unsigned char c : gbk) {
     out += kDigits[c >> 4];
     out += kDigits[c & 15];
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "centre/ipport_config.h"
+#include "platform/env.h"
 #include "testing/centre_sim.h"
 #include "testing/child_process.h"
 #include "upload_site.h"
@@ -206,6 +207,30 @@ TEST_F(QelkavenorTest, SigtermEndsAHostWaitingForTheCentre) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(UploadSite::ReadCount(), 0);
   }
+}
+
+// Without a centre host there is nobody to ask: each command that talks to
+// the configured centre says what is missing instead of "with :5000: failed".
+TEST_F(QelkavenorTest, NoCentreHostIsNamedAsTheReason) {
+  UploadSite::AppendRecords(1, 2);
+  for (const bool damaged : {false, true}) {
+    if (damaged) {
+      ASSERT_TRUE(platform::WriteFileAtomic(CIpPortConfig::FilePath(), "damaged").ok());
+    }
+    for (const char* command : {"handshake", "upload", "verify 3201020001"}) {
+      SCOPED_TRACE(command);
+      const Output out = Qelkavenor(command);
+      EXPECT_EQ(out.status, 1);
+      EXPECT_NE(out.text.find(std::string("qelkavenor ") +
+                              std::string(command).substr(0, std::string(command).find(' ')) +
+                              ": no centre host in the address configuration " +
+                              CIpPortConfig::FilePath()),
+                std::string::npos)
+          << out.text;
+      EXPECT_EQ(out.text.find(":5000"), std::string::npos) << out.text;
+    }
+  }
+  EXPECT_NE(Qelkavenor("counts").text.find("today      records 2  uploaded 0"), std::string::npos);
 }
 
 }  // namespace

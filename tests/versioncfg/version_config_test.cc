@@ -153,8 +153,8 @@ TEST_F(VersionConfigTest, DamagedFileIsReplacedByTheDefaults) {
       std::string(481, 'x'),
       std::string(483, 'x'),
       FileBytes().substr(0, 2539),
-      FileBytes() + "x",
       std::string(5000, '\0'),
+      flipped + "tail",  // longer, but its first 2540 bytes fail
   };
   for (const std::string& bytes : sizes) {
     SCOPED_TRACE(bytes.size());
@@ -165,6 +165,31 @@ TEST_F(VersionConfigTest, DamagedFileIsReplacedByTheDefaults) {
     EXPECT_EQ(8998u, +block.audit_port);
     ASSERT_EQ(2540u, FileBytes().size());
     EXPECT_EQ(900u, +ReadRecord().machine_report_interval);
+    // The rejected file stays beside it, the latest one only.
+    std::string kept;
+    ASSERT_TRUE(platform::ReadFile(FilePath() + ".bad", &kept));
+    EXPECT_TRUE(kept == bytes);
+  }
+}
+
+TEST_F(VersionConfigTest, NoFileAndAValidFileKeepNoRejectedCopy) {
+  BlockInFreshProcess();
+  BlockInFreshProcess();
+  EXPECT_FALSE(platform::PathExists(FilePath() + ".bad"));
+}
+
+TEST_F(VersionConfigTest, OnlyTheFirstRecordOfALongerFileIsRead) {
+  VersionConfigRecord written = Customised();
+  WriteRecord(written);
+  for (const std::string& tail : {std::string("x"), std::string(100000, '\xa5')}) {
+    SCOPED_TRACE(tail.size());
+    const std::string longer = FileBytes().substr(0, kVersionRecordSize) + tail;
+    WriteBytes(longer);
+    VersionConfigRecord block = BlockInFreshProcess();
+    EXPECT_EQ(0, std::memcmp(&written, &block, kVersionPayloadSize));
+    EXPECT_TRUE(longer == FileBytes()) << "a file that loads is not rewritten";
+    EXPECT_FALSE(platform::PathExists(FilePath() + ".bad"));
+    EXPECT_EQ(60u, +ReadRecord().machine_report_interval);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/env.h"
 #include "testing/child_process.h"
+#include "testing/program_run.h"
 #include "testing/temp_site.h"
 #include "versioncfg/version_config.h"
 #include "versioncfg/version_file.h"
@@ -140,18 +141,30 @@ TEST_F(ConfigToolTest, SetChangesOneFieldAndKeepsTheToolSettings) {
 }
 
 TEST_F(ConfigToolTest, SetRefusesBadValuesAndDamagedFiles) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"config", "set", "upload_kind", "256"},
-      {"config", "set", "audit_port", "-1"},
-      {"config", "set", "audit_ip", "1.2.3"},
-      {"config", "set", "audit_ip", "1.2.3.256"},
-      {"config", "set", "logon_url", std::string(31, 'x')},
-      {"config", "set", "no_such_field", "1"},
-      {"config", "set", "tool_440", "1"},
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // on its output, naming the field
+  } bad[] = {
+      {{"upload_kind", "256"}, "upload_kind: a number from 0 to 255"},
+      {{"audit_port", "-1"}, "audit_port: a number from 0 to 4294967295"},
+      {{"audit_ip", "1.2.3"}, "audit_ip: a dotted IPv4 address"},
+      {{"audit_ip", "1.2.3.256"}, "audit_ip: a dotted IPv4 address"},
+      {{"logon_url", std::string(31, 'x')}, "logon_url: at most 30 characters"},
+      {{"remark", std::string(100000, 'x')}, "remark: at most 100 characters"},
+      {{"remark", "x\xf0\x9f\x98\x80"}, "remark: has characters that GBK cannot hold"},
+      {{"selected_id_types", "A,123456789"}, "selected_id_types: each ID type: at most 8"},
+      {{"selected_id_types", "1,2,3,4,5,6,7,8,9,10,11"}, "selected_id_types: at most 10 ID types"},
+      {{"no_such_field", "1"}, "no field 'no_such_field'"},
+      {{"tool_440", "1"}, "no field 'tool_440'"},
   };
-  for (const auto& args : bad) {
-    SCOPED_TRACE(args[3]);
-    EXPECT_EQ(2, Tool(args));
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> argv = {OSTREL_TOOL_PATH, "config", "set"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const testing::ProgramRun run = testing::RunProgram(argv);
+    EXPECT_EQ(2, run.status);
+    EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output.substr(0, 200);
+    EXPECT_LT(run.output.size(), 300u) << "the value is not echoed back";
     EXPECT_FALSE(platform::PathExists(FilePath()));
   }
 

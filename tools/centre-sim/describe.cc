@@ -123,7 +123,8 @@ std::string Describe(const PACKET_HEAD& head, std::string_view body) {
 }
 
 std::string Quote(std::string_view gbk) {
-  std::string utf8 = platform::GbkToUtf8(gbk);
+  // Without a converter the bytes are shown as they came.
+  std::string utf8 = platform::GbkToUtf8(gbk).value_or(std::string(gbk));
   std::string out = "\"";
   for (unsigned char c : utf8) {
     if (c == '"' || c == '\\') {

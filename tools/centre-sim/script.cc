@@ -30,7 +30,9 @@ bool ParseAnswer(std::string_view word, Answer* answer) {
   std::string_view arg = name.size() < word.size() ? word.substr(name.size() + 1) : "";
   if (name == "text") {
     answer->type = Type::kText;
-    answer->text = platform::Utf8ToGbk(arg);
+    std::optional<std::string> gbk = platform::Utf8ToGbk(arg);
+    if (!gbk) return false;
+    answer->text = std::move(*gbk);
     return true;
   }
   if (name == "command") {

@@ -2,14 +2,16 @@
 // as the log upload does and prints it as JSON.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/fixed_text.h"
 #include "command.h"
+#include "field_text.h"
 #include "json_text.h"
 #include "localdb/barcode_database.h"
-#include "platform/encoding.h"
+#include "ostrel/id_log.h"
 #include "text/localdb_texts.h"
 
 namespace ostrel::tool {
@@ -26,6 +28,13 @@ int RunBarcode(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: ostrel-tool barcode CARDNO\n");
     return 2;
   }
+  std::string why;
+  const std::optional<std::string> number =
+      tools::FieldText(args[0], sizeof(ID_LOG_RECORD::card_number) - 1, &why);
+  if (!number) {
+    std::fprintf(stderr, "ostrel-tool barcode: CARDNO: %s\n", why.c_str());
+    return 2;
+  }
   BarcodeDatabase db;
   if (!db.OpenDefault() && !db.OpenFromRegistry()) {
     std::fprintf(
@@ -34,7 +43,7 @@ int RunBarcode(const std::vector<std::string>& args) {
     return 1;
   }
   BarcodeRow row{};
-  int kind = FindBarcodeForCard(&db, platform::Utf8ToGbk(args[0]).c_str(), &row);
+  int kind = FindBarcodeForCard(&db, number->c_str(), &row);
   if (kind == 0) {
     std::fprintf(stderr, "ostrel-tool barcode: no barcode for card %s\n", args[0].c_str());
     return 1;

@@ -2,14 +2,16 @@
 // pipeline does and prints the card row as JSON.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/fixed_text.h"
 #include "command.h"
+#include "field_text.h"
 #include "json_text.h"
 #include "localdb/card_database.h"
-#include "platform/encoding.h"
+#include "ostrel/id_log.h"
 #include "text/localdb_texts.h"
 
 namespace ostrel::tool {
@@ -24,7 +26,14 @@ int RunCard(const std::vector<std::string>& args) {
     return 2;
   }
   // The pipeline left-pads short card numbers before it looks them up.
-  std::string number = platform::Utf8ToGbk(args[0]);
+  std::string why;
+  std::optional<std::string> gbk =
+      tools::FieldText(args[0], sizeof(ID_LOG_RECORD::card_number) - 1, &why);
+  if (!gbk) {
+    std::fprintf(stderr, "ostrel-tool card: CARDNO: %s\n", why.c_str());
+    return 2;
+  }
+  std::string number = std::move(*gbk);
   if (number.size() < kCardNumberWidth) number.insert(0, kCardNumberWidth - number.size(), '0');
   CardRow row{};
   int kind = LookUpCard(number.c_str(), &row);

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command.h"
+#include "field_text.h"
 #include "json_text.h"
-#include "platform/encoding.h"
 #include "platform/env.h"
 #include "text/versioncfg_texts.h"
 #include "versioncfg/version_config.h"
@@ -20,6 +21,10 @@
 namespace ostrel::tool {
 
 namespace {
+
+// The record's ID-type slots hold 10 bytes, but the configuration tool's
+// entries are at most 8 characters.
+constexpr size_t kIdTypeChars = 8;
 
 std::string Dotted(uint32_t address) {
   char text[16];
@@ -132,41 +137,53 @@ int Show(const std::vector<std::string>& args) {
   return 0;
 }
 
-bool SetValue(VersionConfigRecord* record, const VersionField& field, const std::string& value) {
+// Sets the field from its command-line text; on failure, what is wrong with
+// the value.
+std::optional<std::string> SetValue(VersionConfigRecord* record, const VersionField& field,
+                                    const std::string& value) {
   switch (field.kind) {
     case FieldKind::kNumber: {
       uint32_t max = field.size >= 4 ? UINT32_MAX : (1u << (8 * field.size)) - 1;
       uint32_t number = 0;
-      if (!ParseNumber(value, max, &number)) return false;
+      if (!ParseNumber(value, max, &number)) return "a number from 0 to " + std::to_string(max);
       SetFieldNumber(record, field, number);
-      return true;
+      return std::nullopt;
     }
     case FieldKind::kIpv4: {
       uint32_t address = 0;
-      if (!ParseDotted(value, &address)) return false;
+      if (!ParseDotted(value, &address)) return std::string("a dotted IPv4 address");
       SetFieldNumber(record, field, address);
-      return true;
+      return std::nullopt;
     }
-    case FieldKind::kText:
-      return SetFieldText(record, field, platform::Utf8ToGbk(value));
+    case FieldKind::kText: {
+      std::string why;
+      const std::optional<std::string> gbk = tools::FieldText(value, field.size - 1, &why);
+      if (!gbk) return why;
+      SetFieldText(record, field, *gbk);
+      return std::nullopt;
+    }
     case FieldKind::kIdTypes: {
       // A comma-separated list; slots beyond it are cleared.
       std::vector<std::string> types;
       for (size_t start = 0; !value.empty();) {
         size_t comma = value.find(',', start);
-        types.push_back(platform::Utf8ToGbk(value.substr(start, comma - start)));
+        std::string why;
+        const std::optional<std::string> gbk =
+            tools::FieldText(value.substr(start, comma - start), kIdTypeChars, &why);
+        if (!gbk) return "each ID type: " + why;
+        types.push_back(*gbk);
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
-      if (types.size() > kIdTypeSlots) return false;
+      if (types.size() > kIdTypeSlots)
+        return "at most " + std::to_string(kIdTypeSlots) + " ID types";
       types.resize(kIdTypeSlots);
-      for (size_t slot = 0; slot < kIdTypeSlots; ++slot) {
-        if (!SetFieldText(record, field, types[slot], slot)) return false;
-      }
-      return true;
+      for (size_t slot = 0; slot < kIdTypeSlots; ++slot)
+        SetFieldText(record, field, types[slot], slot);
+      return std::nullopt;
     }
   }
-  return false;
+  return std::string("no value this tool can set");
 }
 
 int Set(const std::vector<std::string>& args) {
@@ -189,9 +206,8 @@ int Set(const std::vector<std::string>& args) {
     }
     SetVersionDefaults(&record);
   }
-  if (!SetValue(&record, *field, args[1])) {
-    std::fprintf(stderr, "ostrel-tool: '%s' is no valid value for %s\n", args[1].c_str(),
-                 field->name);
+  if (const std::optional<std::string> why = SetValue(&record, *field, args[1])) {
+    std::fprintf(stderr, "ostrel-tool config: %s: %s\n", field->name, why->c_str());
     return 2;
   }
   if (const platform::Status written = WriteVersionFile(path, &record); !written.ok()) {

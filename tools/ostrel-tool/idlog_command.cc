@@ -7,22 +7,25 @@
 //   idlog write FILE|today [FIELD=VALUE ...]
 //                        appends one record; fields as dump names them
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/fixed_text.h"
 #include "command.h"
 #include "crypto/hex.h"
+#include "crypto/log_frame.h"
+#include "field_text.h"
 #include "idlog/log_file.h"
 #include "idlog/log_names.h"
 #include "idlog/log_writer.h"
 #include "json_text.h"
 #include "ostrel/id_log.h"
-#include "platform/encoding.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
 
@@ -168,44 +171,54 @@ int Dump(const std::string& path) {
   return damaged == 0 ? 0 : 1;
 }
 
-// Sets one field from its command-line text.
-bool SetField(ID_LOG_RECORD* record, const std::string& assignment) {
+// Sets one field from its command-line text; on failure, what is wrong.
+std::optional<std::string> SetField(ID_LOG_RECORD* record, const Field& f,
+                                    const std::string& value) {
+  auto* at = reinterpret_cast<uint8_t*>(record) + f.offset;
+  if (f.type == Type::kText) {
+    std::string why;
+    const std::optional<std::string> gbk = tools::FieldText(value, f.size - 1, &why);
+    if (!gbk) return why;
+    std::memset(at, 0, f.size);
+    std::memcpy(at, gbk->data(), gbk->size());
+    return std::nullopt;
+  }
+  if (f.type == Type::kIp) {
+    unsigned parts[4];
+    char end;
+    bool ok = value.size() <= 15 && std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &parts[0],
+                                                &parts[1], &parts[2], &parts[3], &end) == 4;
+    for (int n = 0; ok && n < 4; ++n) ok = parts[n] <= 255;
+    if (!ok) return std::string("a dotted IPv4 address");
+    for (int n = 0; n < 4; ++n) at[n] = static_cast<uint8_t>(parts[n]);
+    return std::nullopt;
+  }
+  const long long span = 1LL << (8 * f.size);
+  const long long low = f.type == Type::kSigned ? -span / 2 : 0;
+  const long long high = f.type == Type::kSigned ? span / 2 - 1 : span - 1;
+  errno = 0;
+  char* end = nullptr;
+  const long long number = std::strtoll(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || errno != 0 || number < low || number > high) {
+    return "a number from " + std::to_string(low) + " to " + std::to_string(high);
+  }
+  for (size_t n = 0; n < f.size; ++n) at[n] = static_cast<uint8_t>(number >> (8 * n));
+  return std::nullopt;
+}
+
+// Applies one FIELD=VALUE; on failure, a message that names the field.
+std::optional<std::string> Assign(ID_LOG_RECORD* record, const std::string& assignment) {
   const size_t eq = assignment.find('=');
   const std::string name = assignment.substr(0, eq);
-  const std::string value = eq == std::string::npos ? "" : assignment.substr(eq + 1);
   for (const Field& f : kFields) {
     if (name != f.name) continue;
-    auto* at = reinterpret_cast<uint8_t*>(record) + f.offset;
-    if (f.type == Type::kText) {
-      const std::string gbk = platform::Utf8ToGbk(value);
-      if (gbk.size() >= f.size) return false;
-      std::memset(at, 0, f.size);
-      std::memcpy(at, gbk.data(), gbk.size());
-      return true;
+    if (eq == std::string::npos) return name + ": FIELD=VALUE expected";
+    if (std::optional<std::string> why = SetField(record, f, assignment.substr(eq + 1))) {
+      return name + ": " + *why;
     }
-    if (f.type == Type::kIp) {
-      unsigned parts[4];
-      char end;
-      if (std::sscanf(value.c_str(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3],
-                      &end) != 4) {
-        return false;
-      }
-      for (int n = 0; n < 4; ++n) {
-        if (parts[n] > 255) return false;
-        at[n] = static_cast<uint8_t>(parts[n]);
-      }
-      return true;
-    }
-    char* end = nullptr;
-    const long long number = std::strtoll(value.c_str(), &end, 10);
-    const long long span = 1LL << (8 * f.size);
-    const bool fits = f.type == Type::kSigned ? number >= -span / 2 && number < span / 2
-                                              : number >= 0 && number < span;
-    if (value.empty() || *end != '\0' || !fits) return false;
-    for (size_t n = 0; n < f.size; ++n) at[n] = static_cast<uint8_t>(number >> (8 * n));
-    return true;
+    return std::nullopt;
   }
-  return false;
+  return name + ": no such field (see idlog dump)";
 }
 
 int Write(const std::vector<std::string>& args) {
@@ -225,8 +238,8 @@ int Write(const std::vector<std::string>& args) {
   std::snprintf(record.event_time, sizeof record.event_time, "%04d-%02d-%02d %02d:%02d:%02d",
                 now.year, now.month, now.day, now.hour, now.minute, now.second);
   for (size_t n = 2; n < args.size(); ++n) {
-    if (!SetField(&record, args[n])) {
-      std::fprintf(stderr, "ostrel-tool idlog: bad field '%s'\n", args[n].c_str());
+    if (const std::optional<std::string> why = Assign(&record, args[n])) {
+      std::fprintf(stderr, "ostrel-tool idlog: %s\n", why->c_str());
       return 2;
     }
   }

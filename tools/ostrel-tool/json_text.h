@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/encoding.h"
+#include "field_text.h"
 
 namespace ostrel::tool {
 
@@ -30,7 +30,7 @@ inline std::string JsonString(std::string_view utf8) {
 }
 
 // The same for one of the system's GBK texts.
-inline std::string GbkJson(std::string_view gbk) { return JsonString(platform::GbkToUtf8(gbk)); }
+inline std::string GbkJson(std::string_view gbk) { return JsonString(tools::DisplayText(gbk)); }
 
 }  // namespace ostrel::tool
 

@@ -3,6 +3,7 @@
 #ifndef OSTREL_TOOLS_QELKAVENOR_CONFIGURED_CENTRE_H_
 #define OSTREL_TOOLS_QELKAVENOR_CONFIGURED_CENTRE_H_
 
+#include <cstdio>
 #include <string>
 
 #include "centre/ipport_config.h"
@@ -14,11 +15,22 @@ struct Centre {
   int port = 0;
 };
 
-inline Centre ConfiguredCentre() {
+// False, with a message naming `command` on stderr, when the address
+// configuration names no centre host: there is nobody to talk to, and an
+// empty host would only fail later with a message that names nothing.
+inline bool ConfiguredCentre(const char* command, Centre* centre) {
   CIpPortConfig config;
   char host[sizeof(IPPORT_CONFIG::centre_host) + 1] = {};
   config.GetCenterHost(host, sizeof host);
-  return {host, config.GetCenterPort()};
+  if (host[0] == '\0') {
+    std::fprintf(stderr,
+                 "qelkavenor %s: no centre host in the address configuration %s "
+                 "(set one with: ostrel-tool address set centre_host=HOST)\n",
+                 command, CIpPortConfig::FilePath().c_str());
+    return false;
+  }
+  *centre = {host, config.GetCenterPort()};
+  return true;
 }
 
 }  // namespace ostrel::host

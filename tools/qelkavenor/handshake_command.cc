@@ -13,7 +13,8 @@ int RunHandshake(const Library& library, const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: qelkavenor handshake\n");
     return 2;
   }
-  const Centre centre = ConfiguredCentre();
+  Centre centre;
+  if (!ConfiguredCentre("handshake", &centre)) return 1;
   const int result = hand_shake(centre.host.c_str(), centre.port);
   std::printf("handshake with %s:%d: %s\n", centre.host.c_str(), centre.port,
               result == 1 ? "accepted" : "failed");

@@ -1,14 +1,18 @@
 // qelkavenor logon CARD IP [options]: a card holder logs on to a client
 // machine. Also home of what both event commands share (event_command.h).
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "event_command.h"
+#include "field_text.h"
 #include "ostrel/id_log.h"
-#include "platform/encoding.h"
 #include "platform/local_time.h"
 #include "platform/socket.h"
 
@@ -16,50 +20,92 @@ namespace ostrel::host {
 
 namespace {
 
-// Texts typed by the operator are UTF-8; the record holds GBK.
+// Machine names longer than this are cut by the library's copies.
+constexpr size_t kMachineNameChars = 10;
+
+// Why the command line gives no record: a usage error (the line's shape) or
+// the field whose value is refused, and why.
+struct BadArgument {
+  std::string field;  // empty for a usage error
+  std::string why;
+};
+
+// Texts typed by the operator are UTF-8; the record holds GBK, terminated.
 template <size_t N>
-void SetText(char (&field)[N], const std::string& utf8) {
-  const std::string gbk = platform::Utf8ToGbk(utf8);
+std::optional<BadArgument> SetText(const char* name, char (&field)[N], const std::string& utf8,
+                                   size_t max_chars = N - 1) {
+  std::string why;
+  const std::optional<std::string> gbk = tools::FieldText(utf8, max_chars, &why);
+  if (!gbk) return BadArgument{name, why};
   std::memset(field, 0, N);
-  std::memcpy(field, gbk.data(), gbk.size() < N ? gbk.size() : N - 1);
+  std::memcpy(field, gbk->data(), gbk->size());
+  return std::nullopt;
 }
 
-bool BuildRecord(const std::vector<std::string>& args, uint8_t kind, ID_LOG_RECORD* record) {
-  if (args.size() < 2 || args.size() % 2 != 0) return false;
+// `field` is a packed record's member: it is written bytewise.
+std::optional<BadArgument> SetNumber(const char* name, void* field, const std::string& text) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX) {
+    return BadArgument{
+        name, "a number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX)};
+  }
+  const int32_t number = static_cast<int32_t>(value);
+  std::memcpy(field, &number, sizeof number);
+  return std::nullopt;
+}
+
+// "YYYY-MM-DD hh:mm:ss", the only form the centre reads.
+std::optional<BadArgument> SetTime(char (&field)[20], const std::string& text) {
+  constexpr char kShape[] = "dddd-dd-dd dd:dd:dd";
+  bool ok = text.size() == sizeof kShape - 1;
+  for (size_t i = 0; ok && i < text.size(); ++i) {
+    ok = kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0
+                          : text[i] == kShape[i];
+  }
+  if (!ok) return BadArgument{"--time", "the form 'YYYY-MM-DD hh:mm:ss'"};
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, text.data(), text.size());
+  return std::nullopt;
+}
+
+std::optional<BadArgument> SetOption(ID_LOG_RECORD* record, const std::string& option,
+                                     const std::string& value) {
+  const char* name = option.c_str();
+  if (option == "--machine") return SetText(name, record->machine_name, value, kMachineNameChars);
+  if (option == "--user") return SetText(name, record->user_name, value);
+  if (option == "--cert-number") return SetText(name, record->cert_number, value);
+  if (option == "--cert-type") return SetNumber(name, &record->cert_type, value);
+  if (option == "--card-kind") return SetNumber(name, &record->card_kind, value);
+  if (option == "--company") {
+    std::optional<BadArgument> bad = SetText(name, record->reg_text1, value);
+    if (!bad) bad = SetText(name, record->reg_text2, value);
+    if (!bad) bad = SetText(name, record->reg_text5, value);
+    return bad;
+  }
+  if (option == "--reg6") return SetText(name, record->reg_text6, value);
+  if (option == "--time") return SetTime(record->event_time, value);
+  return BadArgument{"", ""};
+}
+
+std::optional<BadArgument> BuildRecord(const std::vector<std::string>& args, uint8_t kind,
+                                       ID_LOG_RECORD* record) {
+  if (args.size() < 2 || args.size() % 2 != 0) return BadArgument{"", ""};
   *record = ID_LOG_RECORD{};
-  SetText(record->card_number, args[0]);
-  if (!platform::ParseIpv4(args[1].c_str(), &record->client_ip)) return false;
+  if (auto bad = SetText("CARD", record->card_number, args[0])) return bad;
+  if (!platform::ParseIpv4(args[1].c_str(), &record->client_ip)) {
+    return BadArgument{"IP", "a dotted IPv4 address"};
+  }
   record->event_kind = kind;
   record->card_kind = 1;
   const platform::LocalTime now = platform::ToLocalTime(platform::NowSeconds());
   std::snprintf(record->event_time, sizeof(record->event_time), "%04d-%02d-%02d %02d:%02d:%02d",
                 now.year, now.month, now.day, now.hour, now.minute, now.second);
   for (size_t i = 2; i + 1 < args.size(); i += 2) {
-    const std::string& option = args[i];
-    const std::string& value = args[i + 1];
-    if (option == "--machine") {
-      SetText(record->machine_name, value);
-    } else if (option == "--user") {
-      SetText(record->user_name, value);
-    } else if (option == "--cert-number") {
-      SetText(record->cert_number, value);
-    } else if (option == "--cert-type") {
-      record->cert_type = std::atoi(value.c_str());
-    } else if (option == "--card-kind") {
-      record->card_kind = std::atoi(value.c_str());
-    } else if (option == "--company") {
-      SetText(record->reg_text1, value);
-      SetText(record->reg_text2, value);
-      SetText(record->reg_text5, value);
-    } else if (option == "--reg6") {
-      SetText(record->reg_text6, value);
-    } else if (option == "--time") {
-      SetText(record->event_time, value);
-    } else {
-      return false;
-    }
+    if (auto bad = SetOption(record, args[i], args[i + 1])) return bad;
   }
-  return true;
+  return std::nullopt;
 }
 
 // The exported store class, reached by its exported names as a client
@@ -108,7 +154,13 @@ int RunEventCommand(const Library& library, const std::vector<std::string>& args
   auto write_new_log = library.Get<int (*)(const void*)>("QelWriteNewLog");
   ExportedStore store(library);
   ID_LOG_RECORD record;
-  if (write_new_log == nullptr || !store.available() || !BuildRecord(args, kind, &record)) {
+  std::optional<BadArgument> bad;
+  if (write_new_log != nullptr && store.available()) bad = BuildRecord(args, kind, &record);
+  if (bad && !bad->field.empty()) {
+    std::fprintf(stderr, "qelkavenor %s: %s: %s\n", name, bad->field.c_str(), bad->why.c_str());
+    return 2;
+  }
+  if (bad || write_new_log == nullptr || !store.available()) {
     std::fprintf(stderr, "usage: qelkavenor %s CARD IP %s\n", name, kEventOptions);
     return 2;
   }

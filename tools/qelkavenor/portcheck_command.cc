@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "command.h"
-#include "platform/encoding.h"
+#include "field_text.h"
 
 namespace ostrel::host {
 namespace {
@@ -17,8 +17,7 @@ int RunPortCheck(const Library& library, const std::vector<std::string>& args) {
   char message[256] = {};
   const int result =
       check(args[0].c_str(), std::atoi(args[1].c_str()), message, sizeof message - 1);
-  std::printf("%s:%s: %s\n", args[0].c_str(), args[1].c_str(),
-              platform::GbkToUtf8(message).c_str());
+  std::printf("%s:%s: %s\n", args[0].c_str(), args[1].c_str(), tools::DisplayText(message).c_str());
   return result == 1 ? 0 : 1;
 }
 

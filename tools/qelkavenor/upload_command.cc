@@ -76,7 +76,8 @@ int RunUploadCommand(const Library& library, const std::vector<std::string>& arg
     std::fprintf(stderr, "usage: qelkavenor upload [--progress]\n");
     return 2;
   }
-  const Centre centre = ConfiguredCentre();
+  Centre centre;
+  if (!ConfiguredCentre("upload", &centre)) return 1;
   const Counts before = Sum(records, uploaded);
   const int unread = before.records - before.uploaded;
   std::printf("uploading %d unread record%s to %s:%d\n", unread, unread == 1 ? "" : "s",

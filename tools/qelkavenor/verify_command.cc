@@ -13,7 +13,8 @@ int RunVerify(const Library& library, const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: qelkavenor verify TEXT\n");
     return 2;
   }
-  const Centre centre = ConfiguredCentre();
+  Centre centre;
+  if (!ConfiguredCentre("verify", &centre)) return 1;
   const int result = verify(centre.host.c_str(), centre.port, args[0].c_str());
   static const char* const kMeaning[] = {"no answer, or another answer", "answered Error",
                                          "answered OK"};
