@@ -8,6 +8,7 @@
 
 #include "base/byte_order.h"
 #include "platform/encoding.h"
+#include "platform/socket.h"
 
 namespace ostrel::centre_sim {
 
@@ -51,11 +52,9 @@ std::string DescribeLine(std::string_view line) {
     out += std::string(" ") + names[i] + "=" + Quote(fields[i]);
     if (i == 0) {
       // The client's address: its 4 stored bytes read as a little-endian int.
-      uint32_t v = static_cast<uint32_t>(std::strtol(std::string(fields[0]).c_str(), nullptr, 10));
-      char dotted[20];
-      std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", v & 0xFF, (v >> 8) & 0xFF,
-                    (v >> 16) & 0xFF, v >> 24);
-      out += std::string(" ip-dotted=") + dotted;
+      const uint32_t v =
+          static_cast<uint32_t>(std::strtol(std::string(fields[0]).c_str(), nullptr, 10));
+      out += " ip-dotted=" + platform::FormatIpv4(v);
     }
   }
   return out;

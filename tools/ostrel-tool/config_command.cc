@@ -13,6 +13,7 @@
 #include "field_text.h"
 #include "json_text.h"
 #include "platform/env.h"
+#include "platform/socket.h"
 #include "text/versioncfg_texts.h"
 #include "versioncfg/version_config.h"
 #include "versioncfg/version_fields.h"
@@ -25,13 +26,6 @@ namespace {
 // The record's ID-type slots hold 10 bytes, but the configuration tool's
 // entries are at most 8 characters.
 constexpr size_t kIdTypeChars = 8;
-
-std::string Dotted(uint32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "%u.%u.%u.%u", address & 0xff, (address >> 8) & 0xff,
-                (address >> 16) & 0xff, address >> 24);
-  return text;
-}
 
 bool ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
   if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
@@ -74,7 +68,7 @@ std::string FieldValueJson(const VersionConfigRecord& record, const VersionField
     case FieldKind::kNumber:
       return std::to_string(GetFieldNumber(record, field));
     case FieldKind::kIpv4:
-      return JsonString(Dotted(GetFieldNumber(record, field)));
+      return JsonString(platform::FormatIpv4(GetFieldNumber(record, field)));
     case FieldKind::kText:
       return GbkJson(GetFieldText(record, field));
     case FieldKind::kIdTypes: {

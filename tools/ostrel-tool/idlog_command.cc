@@ -7,7 +7,7 @@
 //   idlog write FILE|today [FIELD=VALUE ...]
 //                        appends one record; fields as dump names them
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +28,7 @@
 #include "ostrel/id_log.h"
 #include "platform/env.h"
 #include "platform/local_time.h"
+#include "platform/socket.h"
 
 namespace ostrel::tool {
 namespace {
@@ -82,6 +83,13 @@ int64_t LoadSigned(const uint8_t* bytes, size_t size) {
   return static_cast<int64_t>(value ^ sign) - static_cast<int64_t>(sign);
 }
 
+// An address as the record keeps it: its bytes in memory order.
+uint32_t LoadNetworkAddress(const uint8_t* at) {
+  uint32_t address;
+  std::memcpy(&address, at, sizeof address);
+  return address;
+}
+
 std::string RecordJson(const ID_LOG_RECORD& record) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
   std::string json;
@@ -90,8 +98,7 @@ std::string RecordJson(const ID_LOG_RECORD& record) {
     json += ",\"" + std::string(f.name) + "\":";
     switch (f.type) {
       case Type::kIp:  // network byte order: the first byte is the first number
-        json += "\"" + std::to_string(at[0]) + "." + std::to_string(at[1]) + "." +
-                std::to_string(at[2]) + "." + std::to_string(at[3]) + "\"";
+        json += "\"" + platform::FormatIpv4(LoadNetworkAddress(at)) + "\"";
         break;
       case Type::kText:
         json += GbkJson(FixedText(reinterpret_cast<const char*>(at), f.size));
@@ -196,10 +203,10 @@ std::optional<std::string> SetField(ID_LOG_RECORD* record, const Field& f,
   const long long span = 1LL << (8 * f.size);
   const long long low = f.type == Type::kSigned ? -span / 2 : 0;
   const long long high = f.type == Type::kSigned ? span / 2 - 1 : span - 1;
-  errno = 0;
-  char* end = nullptr;
-  const long long number = std::strtoll(value.c_str(), &end, 10);
-  if (value.empty() || *end != '\0' || errno != 0 || number < low || number > high) {
+  long long number = 0;
+  const char* last = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), last, number);
+  if (value.empty() || error != std::errc() || stop != last || number < low || number > high) {
     return "a number from " + std::to_string(low) + " to " + std::to_string(high);
   }
   for (size_t n = 0; n < f.size; ++n) at[n] = static_cast<uint8_t>(number >> (8 * n));

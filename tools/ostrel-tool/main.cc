@@ -27,7 +27,8 @@ static int Usage(FILE* out) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage(stderr);
-  if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) return Usage(stdout);
+  if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0)
+    return Usage(stdout);
   std::vector<std::string> args(argv + 2, argv + argc);
   for (const auto& c : ostrel::tool::Commands()) {
     if (std::strcmp(c.name, argv[1]) == 0) return c.run(args);

@@ -1,7 +1,7 @@
 // qelkavenor logon CARD IP [options]: a card holder logs on to a client
 // machine. Also home of what both event commands share (event_command.h).
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,15 +44,14 @@ std::optional<BadArgument> SetText(const char* name, char (&field)[N], const std
 
 // `field` is a packed record's member: it is written bytewise.
 std::optional<BadArgument> SetNumber(const char* name, void* field, const std::string& text) {
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX) {
+  int32_t value = 0;
+  const char* last = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), last, value);
+  if (text.empty() || error != std::errc() || stop != last) {
     return BadArgument{
         name, "a number from " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX)};
   }
-  const int32_t number = static_cast<int32_t>(value);
-  std::memcpy(field, &number, sizeof number);
+  std::memcpy(field, &value, sizeof value);
   return std::nullopt;
 }
 
