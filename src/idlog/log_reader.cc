@@ -28,6 +28,7 @@ bool SameText(const std::unique_ptr<char[]>& owned, const char* text) {
 
 enum class FrameStatus {
   kNone,     // no whole frame at that offset (yet)
+  kError,    // the file could not be read
   kRecord,   // the record is in the buffer
   kDamaged,  // a whole frame that fails its check; buffer cleared
 };
@@ -37,9 +38,9 @@ FrameStatus ReadFrame(const platform::File& file, uint32_t version, uint64_t at,
   FrameBuffer frame(FrameSize(version, length));
   // A file that ends before the frame does (a frame still being appended)
   // reads short.
-  if (file.ReadAt(at, frame.data(), frame.size()) != static_cast<int64_t>(frame.size())) {
-    return FrameStatus::kNone;
-  }
+  const int64_t n = file.ReadAt(at, frame.data(), frame.size());
+  if (n < 0) return FrameStatus::kError;
+  if (n != static_cast<int64_t>(frame.size())) return FrameStatus::kNone;
   return DecodeFrame(version, frame.data(), length, record) ? FrameStatus::kRecord
                                                             : FrameStatus::kDamaged;
 }
@@ -90,6 +91,7 @@ bool Reader::Read(void* buffer, uint32_t length, int kind, const char* server_ip
   std::unique_ptr<char[]>& current = *state_.current_file;
   std::unique_ptr<char[]>& finished = *state_.finished_file;
   current.reset();
+  failed_ = false;
   if (buffer == nullptr || !ValidRecordLength(length)) return false;
   try {
     char yesterday[kLogNameSize];
@@ -117,6 +119,7 @@ bool Reader::Read(void* buffer, uint32_t length, int kind, const char* server_ip
     return current != nullptr;
   } catch (...) {
     current.reset();
+    failed_ = true;
     return false;
   }
 }
@@ -127,7 +130,18 @@ bool Reader::Read(void* buffer, uint32_t length, int kind, const char* server_ip
 std::shared_ptr<OpenLog> Reader::ReadNext(const char* name, void* buffer, uint32_t length) {
   ID_HEAD_LOG* head = state_.head;
   auto log = OpenLogFile(name, LogAccess::kRead);
-  if (!log || !ReadHeader(log->file, head)) return nullptr;
+  if (!log) {
+    // A log that is there but cannot be opened is not a log with nothing
+    // left.
+    if (platform::PathExists(name)) failed_ = true;
+    return nullptr;
+  }
+  // A header not yet whole (a file being made) has nothing to read yet.
+  const int64_t header_read = log->file.ReadAt(0, head, sizeof *head);
+  if (header_read != static_cast<int64_t>(sizeof *head)) {
+    if (header_read < 0) failed_ = true;
+    return nullptr;
+  }
   if (!KnownVersion(head->version)) {
     QelTrace(text::kTraceUnknownVersion, name, head->version);
     Report({Damage::Kind::kHeader, name, 0, head->version});
@@ -141,6 +155,7 @@ std::shared_ptr<OpenLog> Reader::ReadNext(const char* name, void* buffer, uint32
     QelTrace(text::kTraceMisalignedPointer, *pointer, name, aligned);
     *pointer = aligned;
   }
+  int rereads = 0;
   for (;;) {
     switch (ReadFrame(log->file, head->version, *pointer, buffer, length)) {
       case FrameStatus::kRecord:
@@ -148,9 +163,23 @@ std::shared_ptr<OpenLog> Reader::ReadNext(const char* name, void* buffer, uint32
         return log;
       case FrameStatus::kNone:
         return nullptr;
-      case FrameStatus::kDamaged:
-        if (!StepPastDamaged(log.get(), name, *pointer, length, pointer)) return nullptr;
+      case FrameStatus::kError:
+        failed_ = true;
+        return nullptr;
+      case FrameStatus::kDamaged: {
+        const uint32_t at = *pointer;
+        if (!StepPastDamaged(log.get(), name, at, length, pointer)) {
+          failed_ = true;
+          return nullptr;
+        }
+        // A frame that read well under the lock is read again, once: whole
+        // frames do not change, so a second miss is a failing file.
+        if (*pointer == at && ++rereads > 1) {
+          failed_ = true;
+          return nullptr;
+        }
         break;
+      }
     }
   }
 }
@@ -177,7 +206,8 @@ bool Reader::StepPastDamaged(OpenLog* log, const char* name, uint32_t at, uint32
   }
   std::vector<uint8_t> probe(length);
   if (ReadFrame(file, head.version, at, probe.data(), length) != FrameStatus::kDamaged) {
-    return false;  // reads well now; the next read delivers it
+    *next = at;  // reads well now: a frame that was still being written
+    return true;
   }
   const bool copied = CopyFrameAside(file, name, at, frame_size);
   *pointer = static_cast<uint32_t>(at + frame_size);

@@ -63,6 +63,9 @@ class Reader {
   // reads the plain daily logs, any other kind those of the server
   // `server_ip`:`server_port`.
   bool Read(void* buffer, uint32_t length, int kind, const char* server_ip, int server_port);
+  // Whether the last Read found nothing because a log could not be read
+  // (an I/O error, a lock not had), rather than because none was left.
+  bool failed() const { return failed_; }
   // Moves this reader's pointer past the record last delivered, `length`
   // bytes long. Pointers only grow.
   bool Advance(uint64_t length);
@@ -84,6 +87,7 @@ class Reader {
   unsigned int mode_;
   const void* owner_;
   Reporter* reporter_;
+  bool failed_ = false;
 };
 
 }  // namespace ostrel::idlog

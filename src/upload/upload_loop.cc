@@ -71,7 +71,10 @@ UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, 
   BarcodeRow row;
   for (;;) {
     if (!store.Read(&record, sizeof record, kind, server.c_str(), port)) {
-      EndWithMarker(client, UploadEnd::kNoneLeft, &progress);
+      // A log that could not be read may still hold records: not a run
+      // that delivered everything.
+      EndWithMarker(client, store.failed() ? UploadEnd::kReadFailed : UploadEnd::kNoneLeft,
+                    &progress);
       return progress;
     }
     if (record.card_number[0] == '\0') {

@@ -15,6 +15,7 @@ enum class UploadEnd {
   kNoneLeft,        // no unread record left; the end marker followed
   kRefused,         // the centre answered "Error:up failed"; the end marker followed
   kPointerFailed,   // a confirmed record could not be marked read; the end marker followed
+  kReadFailed,      // a log could not be read; the end marker followed
   kConnectionLost,  // a line not sent, no answer, or only other answers; no end marker
   kStopped,         // the observer asked to stop; the end marker followed
 };
