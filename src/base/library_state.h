@@ -3,8 +3,8 @@
 // the library stays loaded but inert. It starts no thread, every export that
 // has a failure result returns it at once, and those that have none
 // (QelWriteNewLog) do nothing and return 1.
-#ifndef OSTREL_FRAME_LIBRARY_STATE_H_
-#define OSTREL_FRAME_LIBRARY_STATE_H_
+#ifndef OSTREL_BASE_LIBRARY_STATE_H_
+#define OSTREL_BASE_LIBRARY_STATE_H_
 
 namespace ostrel {
 
@@ -23,4 +23,4 @@ bool LibraryStopping();
 
 }  // namespace ostrel
 
-#endif  // OSTREL_FRAME_LIBRARY_STATE_H_
+#endif  // OSTREL_BASE_LIBRARY_STATE_H_

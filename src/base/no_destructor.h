@@ -2,8 +2,8 @@
 // library's threads may still be using it while the process's static objects
 // are destroyed at exit. It must own nothing that would then be left behind
 // when the library is unloaded, or release it then.
-#ifndef OSTREL_IDLOG_NO_DESTRUCTOR_H_
-#define OSTREL_IDLOG_NO_DESTRUCTOR_H_
+#ifndef OSTREL_BASE_NO_DESTRUCTOR_H_
+#define OSTREL_BASE_NO_DESTRUCTOR_H_
 
 #include <new>
 #include <utility>
@@ -28,4 +28,4 @@ class NoDestructor {
 
 }  // namespace ostrel
 
-#endif  // OSTREL_IDLOG_NO_DESTRUCTOR_H_
+#endif  // OSTREL_BASE_NO_DESTRUCTOR_H_

@@ -1,7 +1,7 @@
 // The stop signal of the library's worker threads: raised when the library
 // is unloaded, so that a worker's waits end at once.
-#ifndef OSTREL_FRAME_STOP_SIGNAL_H_
-#define OSTREL_FRAME_STOP_SIGNAL_H_
+#ifndef OSTREL_BASE_STOP_SIGNAL_H_
+#define OSTREL_BASE_STOP_SIGNAL_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -40,4 +40,4 @@ class StopSignal {
 
 }  // namespace ostrel
 
-#endif  // OSTREL_FRAME_STOP_SIGNAL_H_
+#endif  // OSTREL_BASE_STOP_SIGNAL_H_

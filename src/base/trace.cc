@@ -30,24 +30,30 @@ constexpr char kTraceFileName[] = "qelidlog.txt";
 // exits.
 std::mutex trace_file_mu;
 platform::AppendFile* trace_file = nullptr;  // guarded by trace_file_mu
+bool trace_file_closed = false;              // guarded by trace_file_mu
 
 void AppendToTraceFile(std::string_view entry) {
   const std::string path = platform::JoinPath(platform::SystemRoot(), kTraceFileName);
   std::lock_guard<std::mutex> lock(trace_file_mu);
+  if (trace_file_closed) return;
   if (trace_file == nullptr) trace_file = new (std::nothrow) platform::AppendFile;
   // A file that can't be opened or written loses the entry.
   if (trace_file != nullptr) trace_file->Append(path, entry);
 }
 
 // Closed when the library is unloaded, so that a host loading and unloading
-// it keeps no descriptor behind.
-__attribute__((destructor)) void CloseTraceFile() {
+// it keeps no descriptor behind. Unload routines of a smaller priority run
+// after the others: the library's shut-down, which may trace, comes first.
+__attribute__((destructor(101))) void CloseTraceFileAtUnload() { CloseTraceFile(); }
+
+}  // namespace
+
+void CloseTraceFile() {
   std::lock_guard<std::mutex> lock(trace_file_mu);
   delete trace_file;
   trace_file = nullptr;
+  trace_file_closed = true;
 }
-
-}  // namespace
 
 void QelTrace(const char* format, ...) {
   if (format == nullptr) return;

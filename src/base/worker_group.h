@@ -1,8 +1,8 @@
 // The library's worker threads: each runs until the library is unloaded,
 // when the group raises their stop signal and joins them, so no thread is
 // left running code of an unloaded library.
-#ifndef OSTREL_FRAME_WORKER_GROUP_H_
-#define OSTREL_FRAME_WORKER_GROUP_H_
+#ifndef OSTREL_BASE_WORKER_GROUP_H_
+#define OSTREL_BASE_WORKER_GROUP_H_
 
 #include <condition_variable>
 #include <cstddef>
@@ -53,4 +53,4 @@ class WorkerGroup {
 
 }  // namespace ostrel
 
-#endif  // OSTREL_FRAME_WORKER_GROUP_H_
+#endif  // OSTREL_BASE_WORKER_GROUP_H_

@@ -1,7 +1,7 @@
 // One connection to the city centre for one exchange: framed requests out,
 // framed replies in, each reply checked as its operation requires.
-#ifndef OSTREL_CENTRE_CENTER_CLIENT_H_
-#define OSTREL_CENTRE_CENTER_CLIENT_H_
+#ifndef OSTREL_CENTRE_CENTRE_CLIENT_H_
+#define OSTREL_CENTRE_CENTRE_CLIENT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -89,4 +89,4 @@ class CCenterClient {
 
 }  // namespace ostrel
 
-#endif  // OSTREL_CENTRE_CENTER_CLIENT_H_
+#endif  // OSTREL_CENTRE_CENTRE_CLIENT_H_

@@ -1,7 +1,7 @@
 // The library's application object: start-up when a process loads the
 // library, shut-down when it unloads it.
-#ifndef OSTREL_FRAME_APPLICATION_H_
-#define OSTREL_FRAME_APPLICATION_H_
+#ifndef OSTREL_LIBOSTREL_APPLICATION_H_
+#define OSTREL_LIBOSTREL_APPLICATION_H_
 
 #include <memory>
 #include <span>
@@ -50,4 +50,4 @@ void StopLibrary();
 
 }  // namespace ostrel
 
-#endif  // OSTREL_FRAME_APPLICATION_H_
+#endif  // OSTREL_LIBOSTREL_APPLICATION_H_

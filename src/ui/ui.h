@@ -1,8 +1,8 @@
 // The UI layer: message boxes and modal dialogs. A dialog's logic lives in a
 // DialogController; a View draws it (the window program), answers from a
 // script (tests), or, with no display, traces and takes the default answer.
-#ifndef OSTREL_DIALOGS_UI_H_
-#define OSTREL_DIALOGS_UI_H_
+#ifndef OSTREL_UI_UI_H_
+#define OSTREL_UI_UI_H_
 
 #include <string>
 #include <string_view>
@@ -89,4 +89,4 @@ int RunDialog(DialogController* controller);
 
 }  // namespace ostrel::ui
 
-#endif  // OSTREL_DIALOGS_UI_H_
+#endif  // OSTREL_UI_UI_H_

@@ -60,6 +60,19 @@ TEST_F(TraceTest, OneDatedLineAndOneEmptyLinePerEntry) {
   EXPECT_EQ((std::vector<std::string>{"first 1 \xb2\xe2\xca\xd4", "", "third"}), debugged);
 }
 
+// Once the library's unloading closed the trace, an entry made after it (a
+// late unload routine) must not open the file again: that handle would be
+// left in memory nobody reaches once the library is gone.
+TEST_F(TraceTest, AfterTheUnloadClosedItEntriesReachOnlyTheDebuggerOutput) {
+  std::vector<std::string> debugged;
+  platform::SetDebugOutputHook([&](std::string_view text) { debugged.emplace_back(text); });
+  QelTrace("before");
+  CloseTraceFile();
+  QelTrace("after");
+  EXPECT_EQ(std::vector<std::string>{"before"}, Entries());
+  EXPECT_EQ((std::vector<std::string>{"before", "after"}), debugged);
+}
+
 TEST_F(TraceTest, LongMessagesAreCut) {
   std::string debugged;
   platform::SetDebugOutputHook([&](std::string_view text) { debugged = text; });

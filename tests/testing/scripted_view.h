@@ -1,8 +1,8 @@
 // A view for tests: message boxes take answers queued by the test, dialogs
 // run scripts that press buttons, type into controls and fire timers. It
 // records everything shown. Thread-safe.
-#ifndef OSTREL_DIALOGS_SCRIPTED_VIEW_H_
-#define OSTREL_DIALOGS_SCRIPTED_VIEW_H_
+#ifndef OSTREL_TESTS_TESTING_SCRIPTED_VIEW_H_
+#define OSTREL_TESTS_TESTING_SCRIPTED_VIEW_H_
 
 #include <deque>
 #include <functional>
@@ -77,4 +77,4 @@ class ScriptedView : public View {
 
 }  // namespace ostrel::ui
 
-#endif  // OSTREL_DIALOGS_SCRIPTED_VIEW_H_
+#endif  // OSTREL_TESTS_TESTING_SCRIPTED_VIEW_H_
