@@ -46,12 +46,12 @@ std::string ReadAll(TestConnection& c) {
   return all;
 }
 
-class CenterClientTest : public ::testing::Test {
+class CentreClientTest : public ::testing::Test {
  protected:
   ostrel::testing::TempSite site_;
 };
 
-TEST_F(CenterClientTest, RequestsGoOutAsFramedPackets) {
+TEST_F(CentreClientTest, RequestsGoOutAsFramedPackets) {
   CIpPortConfig().SetBarId("1234567890");
   const std::string report(76, '\x07');
   struct Case {
@@ -84,7 +84,7 @@ TEST_F(CenterClientTest, RequestsGoOutAsFramedPackets) {
   }
 }
 
-TEST_F(CenterClientTest, EmptyBodiesAreNotSent) {
+TEST_F(CentreClientTest, EmptyBodiesAreNotSent) {
   std::string received;
   ::testing::internal::CaptureStdout();
   {
@@ -134,7 +134,7 @@ int Exchange(const std::string& reply, Op op) {
   return Receive(client, op);
 }
 
-TEST_F(CenterClientTest, EachReplyIsJudgedAsItsOperationRequires) {
+TEST_F(CentreClientTest, EachReplyIsJudgedAsItsOperationRequires) {
   const std::string ok5000 = "Error" + std::string(4995, 'e');
   struct Case {
     const char* name;
@@ -180,7 +180,7 @@ TEST_F(CenterClientTest, EachReplyIsJudgedAsItsOperationRequires) {
   EXPECT_EQ(out, "ERROR:RcvSendMachineInfo Failure!ERROR:RcvSendMachineInfo Failure!");
 }
 
-TEST_F(CenterClientTest, UploadResultIsCopiedTerminatedAndBounded) {
+TEST_F(CentreClientTest, UploadResultIsCopiedTerminatedAndBounded) {
   TestServer server([](TestConnection& c) {
     std::string request;
     c.ReadPacket(&request);
@@ -206,7 +206,7 @@ TEST_F(CenterClientTest, UploadResultIsCopiedTerminatedAndBounded) {
 
 // A refused oversized reply is read to its end, so that the connection stays
 // at a packet boundary: the next reply on it is read as it should be.
-TEST_F(CenterClientTest, OversizedReplyIsDrained) {
+TEST_F(CentreClientTest, OversizedReplyIsDrained) {
   TestServer server([](TestConnection& c) {
     std::string request;
     c.ReadPacket(&request);
@@ -223,7 +223,7 @@ TEST_F(CenterClientTest, OversizedReplyIsDrained) {
 }
 
 // A body beyond what is worth draining is refused at once.
-TEST_F(CenterClientTest, HugeAnnouncedBodyIsRefusedWithoutWaiting) {
+TEST_F(CentreClientTest, HugeAnnouncedBodyIsRefusedWithoutWaiting) {
   TestServer server([](TestConnection& c) {
     std::string request;
     c.ReadPacket(&request);
@@ -239,7 +239,7 @@ TEST_F(CenterClientTest, HugeAnnouncedBodyIsRefusedWithoutWaiting) {
   client.Close();
 }
 
-TEST_F(CenterClientTest, ConnectResolvesNamesAndRefusesBadTargets) {
+TEST_F(CentreClientTest, ConnectResolvesNamesAndRefusesBadTargets) {
   TestServer server([](TestConnection& c) { c.WaitForEnd(5000); });
   CCenterClient client;
   EXPECT_EQ(client.Connect("localhost", server.port()), 1);
@@ -266,7 +266,7 @@ TEST_F(CenterClientTest, ConnectResolvesNamesAndRefusesBadTargets) {
 
 // A request must not wait for the centre's delayed acknowledgement: 200
 // exchanges would then take 8 s or more.
-TEST_F(CenterClientTest, RequestsDoNotStallOnDelayedAcknowledgements) {
+TEST_F(CentreClientTest, RequestsDoNotStallOnDelayedAcknowledgements) {
   constexpr int kRequests = 200;
   TestServer server([](TestConnection& c) {
     std::string request;
@@ -284,7 +284,7 @@ TEST_F(CenterClientTest, RequestsDoNotStallOnDelayedAcknowledgements) {
 
 // The time-outs the library runs with; how long they really take is shown
 // once, by the tests labelled slow.
-TEST_F(CenterClientTest, TheRealTimeoutsAreTheDefaults) {
+TEST_F(CentreClientTest, TheRealTimeoutsAreTheDefaults) {
   TestServer server([](TestConnection& c) { c.WaitForEnd(5000); });
   CCenterClient client;
   EXPECT_EQ(client.timeouts().connect_ms, 10000);
@@ -296,7 +296,7 @@ TEST_F(CenterClientTest, TheRealTimeoutsAreTheDefaults) {
   EXPECT_EQ(send_ms, 15000);
 }
 
-TEST_F(CenterClientTest, SilentCentreTimesOut) {
+TEST_F(CentreClientTest, SilentCentreTimesOut) {
   TestServer server([](TestConnection& c) {
     std::string request;
     c.ReadPacket(&request);
@@ -315,7 +315,7 @@ TEST_F(CenterClientTest, SilentCentreTimesOut) {
 // Each reply must arrive whole within one time-out: a centre that sends a
 // byte at a time, each well within the time-out, must not hold the caller a
 // time-out per byte.
-TEST_F(CenterClientTest, AReplyHasOneDeadline) {
+TEST_F(CentreClientTest, AReplyHasOneDeadline) {
   TestServer server([](TestConnection& c) {
     std::string request;
     c.ReadPacket(&request);
@@ -335,7 +335,7 @@ TEST_F(CenterClientTest, AReplyHasOneDeadline) {
 
 // Stopping ends a connect, a send and a receive at once, each long before
 // its real time-out, and exchanges started while stopping fail at once.
-TEST_F(CenterClientTest, StoppingEndsEveryWaitAtOnce) {
+TEST_F(CentreClientTest, StoppingEndsEveryWaitAtOnce) {
   CentreSim slow_accept({"--accept-delay", "13000"});
   CentreSim silent({"--answer", "check=stall"});
   std::atomic<bool> done{false};
@@ -379,7 +379,7 @@ TEST_F(CenterClientTest, StoppingEndsEveryWaitAtOnce) {
 
 // A blocked send that a signal interrupts comes back short; the rest of the
 // request follows, head and body in order, wherever the cut fell.
-TEST_F(CenterClientTest, InterruptedSendsStillDeliverTheWholeRequest) {
+TEST_F(CentreClientTest, InterruptedSendsStillDeliverTheWholeRequest) {
   struct sigaction quiet = {};
   quiet.sa_handler = [](int) {};  // no SA_RESTART: the send returns what went
   struct sigaction saved = {};
@@ -420,7 +420,7 @@ TEST_F(CenterClientTest, InterruptedSendsStillDeliverTheWholeRequest) {
 
 // A send fails once it has been blocked for the time-out, also when part of
 // the data went out before the buffers filled.
-TEST_F(CenterClientTest, CentreThatDoesNotReadTimesOutTheSend) {
+TEST_F(CentreClientTest, CentreThatDoesNotReadTimesOutTheSend) {
   std::atomic<bool> done{false};
   TestServer server([&](TestConnection&) {
     for (int i = 0; i < 4000 && !done; ++i) platform::SleepMilliseconds(10);
