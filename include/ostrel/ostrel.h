@@ -50,6 +50,10 @@ OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port
 // "ip:port" of the download server into `buffer`.
 OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buffer_size);
 
+// Stores the cafe's machine counts for the machine report. Always 1.
+OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_clients,
+                                                     int online_machines);
+
 // 1 when the library's start-up refused (an uninitialised version
 // configuration), else 0. A library cannot refuse its own load here, so it
 // stays loaded but inert, and a host that must not run so asks this.

@@ -8,6 +8,7 @@
 #include "ostrel/ostrel.h"
 #include "relay/host_exit.h"
 #include "relay/write_new_log.h"
+#include "report/machine_counts.h"
 #include "upload/handshake.h"
 #include "upload/upload_run.h"
 
@@ -94,6 +95,14 @@ OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port
 
 OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buffer_size) {
   return Guarded(0, [&] { return ostrel::DownloadServer(buffer, buffer_size); });
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_clients,
+                                                     int online_machines) {
+  Guarded(1, [&] {
+    return ostrel::WriteMachineCounts({machines, online_clients, online_machines});
+  });
+  return 1;
 }
 
 OSTREL_EXPORT int OstrelLoadRefused(void) { return ostrel::LibraryRefused() ? 1 : 0; }
