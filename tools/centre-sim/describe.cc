@@ -22,11 +22,12 @@ constexpr const char* kLineFields[] = {
 constexpr const char* kBarcodeFields[] = {"barcode", "barcode-name", "barcode-kind", "barcode-id"};
 constexpr size_t kFieldsBeforeBarcode = 14;
 
-std::string Hex(std::string_view bytes) {
+std::string Hex(std::string_view bytes, std::string_view separator = " ") {
   std::string out;
-  char b[4];
+  char b[3];
   for (unsigned char c : bytes) {
-    std::snprintf(b, sizeof b, out.empty() ? "%02x" : " %02x", c);
+    if (!out.empty()) out += separator;
+    std::snprintf(b, sizeof b, "%02x", c);
     out += b;
   }
   return out;
@@ -80,7 +81,7 @@ std::string DescribeMachineReport(std::string_view body) {
          " value66=" + std::to_string(Int32At(body, 66)) +
          " norvex=" + std::to_string(static_cast<unsigned char>(body[70])) +
          " gathered=" + std::to_string(static_cast<unsigned char>(body[71])) +
-         " report-value=" + std::to_string(Int32At(body, 72));
+         " report-value=" + std::to_string(Int32At(body, 72)) + " bytes=" + Hex(body, "");
 }
 
 }  // namespace
