@@ -103,6 +103,12 @@ TEST_F(ReportRunTest, TheCentreReceivesTheReportByteForByte) {
   std::string line = sim.WaitForLine("machine");
   EXPECT_EQ(ReceivedBytes(line), Expected(kBarId, 50, 30, 28)) << line;
   EXPECT_NE(line.find("length=76"), std::string::npos) << line;
+  // centre-sim's reading of the same bytes, field by field.
+  EXPECT_NE(line.find(" bar-id=\"3201020001\" machines=50 online-clients=30 online-machines=28"
+                      " product=\"3100100029\" build=29 card-interface=23 pellion=0 value66=0"
+                      " norvex=1 gathered=1 report-value=16909060 "),
+            std::string::npos)
+      << line;
 
   // The same counts written as text by a host.
   platform::RegistryKey key;
