@@ -98,34 +98,37 @@ class PeImage {
   // The bytes of the image at [rva, rva + length): only what the file holds,
   // within one section's raw data.
   std::optional<Bytes> At(uint32_t rva, uint64_t length) const {
-    for (size_t i = 0; i < count_; ++i) {
-      const Section& s = sections_[i];
-      if (rva < s.virtual_address) continue;
-      const uint64_t into = rva - s.virtual_address;
-      if (into >= s.raw_size || length > s.raw_size - into) continue;
-      return file_.Sub(uint64_t{s.raw_offset} + into, length);
-    }
-    return std::nullopt;
+    uint64_t into = 0;
+    const Section* s = SectionOf(rva, &into);
+    if (s == nullptr || length > s->raw_size - into) return std::nullopt;
+    return file_.Sub(uint64_t{s->raw_offset} + into, length);
   }
 
-  // From `rva` to the end of its section's raw data.
+  // From `rva` to the end of its section's raw data or of the file.
   std::optional<Bytes> From(uint32_t rva) const {
-    for (size_t i = 0; i < count_; ++i) {
-      const Section& s = sections_[i];
-      if (rva < s.virtual_address || rva - s.virtual_address >= s.raw_size) continue;
-      const uint64_t into = rva - s.virtual_address;
-      const uint64_t offset = uint64_t{s.raw_offset} + into;
-      if (offset >= file_.size()) return std::nullopt;
-      const uint64_t length = s.raw_size - into;
-      return file_.Sub(offset, std::min<uint64_t>(length, file_.size() - offset));
-    }
-    return std::nullopt;
+    uint64_t into = 0;
+    const Section* s = SectionOf(rva, &into);
+    if (s == nullptr) return std::nullopt;
+    const uint64_t offset = uint64_t{s->raw_offset} + into;
+    if (offset >= file_.size()) return std::nullopt;
+    return file_.Sub(offset, std::min<uint64_t>(s->raw_size - into, file_.size() - offset));
   }
 
  private:
   // Windows loads at most 96 sections; more only make a damaged file slow.
   static constexpr size_t kMaxSections = 96;
   Bytes file_;
+  // The first section whose raw data holds `rva`, and how far into it.
+  const Section* SectionOf(uint32_t rva, uint64_t* into) const {
+    for (size_t i = 0; i < count_; ++i) {
+      const Section& s = sections_[i];
+      if (rva < s.virtual_address || rva - s.virtual_address >= s.raw_size) continue;
+      *into = rva - s.virtual_address;
+      return &s;
+    }
+    return nullptr;
+  }
+
   Section sections_[kMaxSections] = {};
   size_t count_ = 0;
 };
