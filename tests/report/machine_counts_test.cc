@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/library_state.h"
 #include "ostrel/ostrel.h"
 #include "platform/registry.h"
 #include "testing/temp_site.h"
@@ -92,6 +93,13 @@ TEST_F(MachineCountsTest, NoKeyReadsAsZeros) {
   EXPECT_EQ(counts.machines, 0);
   EXPECT_EQ(counts.online_clients, 0);
   EXPECT_EQ(counts.online_machines, 0);
+}
+
+TEST_F(MachineCountsTest, AnInertLibraryAnswersOneAndWritesNothing) {
+  SetLibraryRefused(true);
+  EXPECT_EQ(QelWriteMachineInfo(50, 30, 28), 1);
+  SetLibraryRefused(false);
+  EXPECT_FALSE(std::filesystem::exists(KeyFile()));
 }
 
 TEST_F(MachineCountsTest, TheExportAnswersOneWhenTheRegistryCannotBeWritten) {
