@@ -20,7 +20,9 @@ std::string Env(const char* name) {
 void PlaceFakeSdk(const std::string& fake, const std::string& place) {
   const std::filesystem::path target = std::filesystem::path(Env("OSTREL_HOST_DIR")) / place;
   std::filesystem::create_directories(target.parent_path());
+  // A new file, never the one a process may have loaded.
   std::error_code error;
+  std::filesystem::remove(target, error);
   std::filesystem::copy_file(std::string(OSTREL_SCAN_FAKES_DIR) + "/" + fake + ".so", target,
                              std::filesystem::copy_options::overwrite_existing, error);
   ASSERT_FALSE(error) << fake << ": " << error.message();
