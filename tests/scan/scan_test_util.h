@@ -3,10 +3,10 @@
 #ifndef OSTREL_TESTS_SCAN_SCAN_TEST_UTIL_H_
 #define OSTREL_TESTS_SCAN_SCAN_TEST_UTIL_H_
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,15 @@
 namespace ostrel::testing {
 
 using Calls = std::vector<std::string>;
+
+// The last `n` calls (all when fewer).
+inline Calls Last(const Calls& calls, size_t n) {
+  return Calls(calls.end() - static_cast<long>(std::min(n, calls.size())), calls.end());
+}
+
+inline long Count(const Calls& calls, const std::string& call) {
+  return std::count(calls.begin(), calls.end(), call);
+}
 
 class ScannerTest : public ::testing::Test {
  protected:
