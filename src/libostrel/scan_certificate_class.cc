@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "libostrel/guarded.h"
 #include "ostrel/scan_certificate.h"
 #include "platform/local_time.h"
 #include "scan/gscan_scanner.h"
@@ -20,18 +22,12 @@ constexpr int kTch = 0;
 constexpr int kIdiway = 1;
 constexpr int kGScan = 2;
 
-// No exception leaves an operation: it becomes the operation's failure.
-template <typename Result, typename Operation>
-Result Guarded(Result failure, Operation operation) {
-  try {
-    return operation();
-  } catch (...) {
-    return failure;
-  }
-}
+using ostrel::Guarded;
 
 }  // namespace
 
+// The back ends work on this object's members; each operation binds the one
+// it needs for the length of the call.
 #define SCAN_STATUS ostrel::scan::ScannerStatus(m_szLastError, &m_bLoaded)
 #define TCH ostrel::scan::TchScanner(&m_tch, &m_hCoreLib, SCAN_STATUS)
 #define IDIWAY                                                                            \
@@ -39,8 +35,6 @@ Result Guarded(Result failure, Operation operation) {
       {&m_core, &m_check, &m_ocr, &m_hCoreLib, &m_hCheckLib, &m_hOcrLib, &m_bOcrStarted}, \
       SCAN_STATUS)
 #define GSCAN ostrel::scan::GScanScanner(&m_gscan, &m_hGScanLib, SCAN_STATUS)
-
-// The back end bindings over this object's members.
 
 CScanCertificate::CScanCertificate(int load, int scanner_type)
     : m_tch{},
@@ -113,34 +107,21 @@ CScanCertificate::CScanCertificate(const CScanCertificate& other)
 
 CScanCertificate& CScanCertificate::operator=(const CScanCertificate& other) {
   if (this == &other) return *this;
-  // Shares the other's SDK in the place of its own.
-  for (void* module : {other.m_hGScanLib, other.m_hCoreLib, other.m_hCheckLib, other.m_hOcrLib}) {
-    ostrel::scan::SharedModule::Retain(module);
-  }
-  switch (m_nScannerType) {
-    case kTch:
-      FreeDllLibrary();
-      break;
-    case kIdiway:
-      FreeDingShiLibrary();
-      break;
-    case kGScan:
-      Free_GScan_Qel_Library();
-      break;
-  }
-  m_tch = other.m_tch;
-  m_core = other.m_core;
-  m_check = other.m_check;
-  m_ocr = other.m_ocr;
-  m_hGScanLib = other.m_hGScanLib;
-  m_gscan = other.m_gscan;
-  m_hCoreLib = other.m_hCoreLib;
-  m_hCheckLib = other.m_hCheckLib;
-  m_hOcrLib = other.m_hOcrLib;
-  std::memcpy(m_szLastError, other.m_szLastError, sizeof m_szLastError);
-  m_bLoaded = other.m_bLoaded;
-  m_bOcrStarted = other.m_bOcrStarted;
-  m_nScannerType = other.m_nScannerType;
+  // Takes a share of the other's SDK; the copy leaves with this one's.
+  CScanCertificate copy(other);
+  std::swap(m_tch, copy.m_tch);
+  std::swap(m_core, copy.m_core);
+  std::swap(m_check, copy.m_check);
+  std::swap(m_ocr, copy.m_ocr);
+  std::swap(m_hGScanLib, copy.m_hGScanLib);
+  std::swap(m_gscan, copy.m_gscan);
+  std::swap(m_hCoreLib, copy.m_hCoreLib);
+  std::swap(m_hCheckLib, copy.m_hCheckLib);
+  std::swap(m_hOcrLib, copy.m_hOcrLib);
+  std::swap(m_szLastError, copy.m_szLastError);
+  std::swap(m_bLoaded, copy.m_bLoaded);
+  std::swap(m_bOcrStarted, copy.m_bOcrStarted);
+  std::swap(m_nScannerType, copy.m_nScannerType);
   return *this;
 }
 
