@@ -10,9 +10,11 @@ namespace ostrel::platform {
 
 namespace {
 
+// Constant-initialised, and its destruction does nothing, so loaders that
+// run at exit still find it; nothing is left behind when the library unloads.
 std::mutex& CurrentDirectoryMutex() {
-  static std::mutex* mutex = new std::mutex;  // never destroyed: loaders may run at exit
-  return *mutex;
+  static std::mutex mutex;
+  return mutex;
 }
 
 }  // namespace
