@@ -187,5 +187,25 @@ TEST_F(ScannerTest, CopiesShareTheSdkAndTheLastReleasesItOnce) {
   EXPECT_EQ(1, Count(FakeSdkCalls("WSOCR"), "WS_CloseOCR"));
 }
 
+TEST_F(ScannerTest, LoadersInTwoThreadsEachLoadInTheirOwnFolder) {
+  PlaceFakeSdk("fake_tch", kTchSdk);
+  PlaceIdiwayFakes();
+  ScriptFakeSdk("IDRCore", "Device_Open=1\n");  // the idiway load stops early
+  const std::string before = CurrentDirectory();
+  constexpr int kLoads = 150;
+  std::thread tch([] {
+    for (int i = 0; i < kLoads; ++i) CScanCertificate scanner(1, 0);
+  });
+  for (int i = 0; i < kLoads; ++i) CScanCertificate scanner(1, 1);
+  tch.join();
+  EXPECT_EQ(before, CurrentDirectory());
+  Calls tch_loads;
+  for (const std::string& call : FakeSdkEntries("Scan")) {
+    if (call.starts_with("WT_LoadScanLibrary")) tch_loads.push_back(call);
+  }
+  EXPECT_EQ(Calls(kLoads, "WT_LoadScanLibrary\t" + Host("/ScanLib/TCH/Scan")), tch_loads);
+  EXPECT_EQ(Calls(kLoads, "Device_Open\t" + site_.host_dir()), FakeSdkEntries("IDRCore"));
+}
+
 }  // namespace
 }  // namespace ostrel::testing

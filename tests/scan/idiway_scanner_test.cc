@@ -58,9 +58,11 @@ TEST_F(IdiwayScannerTest, LoadsCoreCheckAndEngineAndReleasesEachOnce) {
 
 TEST_F(IdiwayScannerTest, ADeviceThatWillNotOpenKeepsTheCoreUntilTheEnd) {
   ScriptFakeSdk("IDRCore", "Device_Open=2\n");
+  const std::string before = CurrentDirectory();
   {
     CScanCertificate scanner(1, 1);
     EXPECT_STREQ(text::kScanStartFailed, scanner.GetLastErrorMsg());
+    EXPECT_EQ(before, CurrentDirectory());
     EXPECT_EQ((Calls{"load", "Device_Open\t" + site_.host_dir()}), FakeSdkCalls("IDRCore"));
     EXPECT_TRUE(FakeSdkCalls("IDRCheck").empty());
     char path[260] = "";
