@@ -92,8 +92,9 @@ void IdiwayScanner::Free() {
 
 int IdiwayScanner::ScanImage(char* path, int kind, int color) {
   if (TemporaryScanTarget(&status_).empty()) return 0;
-  // The camera writes straight to the caller's file.
-  const std::string target = path != nullptr ? FixedText(path, kPathSize) : std::string();
+  // The camera writes straight to the caller's file, named as the buffer
+  // holds it afterwards.
+  const std::string target = path != nullptr ? FixedText(path, kPathSize - 1) : std::string();
   const scan_sdk::IdiwayEntries& e = *slots_.core;
   int result;
   if (!IsIdentityCardKind(kind)) {

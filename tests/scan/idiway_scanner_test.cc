@@ -216,6 +216,12 @@ TEST_F(IdiwayScannerTest, PhotographsToTheCallersFileByKind) {
     EXPECT_EQ(c.call + target + (c.call.starts_with("Get_Color") ? "\t" : ""),
               FakeSdkEntries("IDRCore").back());
   }
+  // A path that fills its buffer names the file by its first 259 characters.
+  std::vector<char> full(260, 'a');
+  ASSERT_EQ(1, scanner.ScanImage(full.data(), 1, 0));
+  EXPECT_EQ("Get_IdcPic\t1\t" + std::string(259, 'a'), FakeSdkEntries("IDRCore").back());
+  EXPECT_EQ(std::string(259, 'a'), full.data());
+
   ScriptFakeSdk("IDRCore", "Get_MiscPic=-2\n");
   char path[260] = "x.jpg";
   EXPECT_EQ(0, scanner.ScanImage(path, 4, 0));
