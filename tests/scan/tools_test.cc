@@ -57,6 +57,7 @@ TEST_F(ScanToolsTest, QelkavenorTellsFailuresByMessageAndStatus) {
       {{"--type", "3", "chip"}, 1, "\"message\":\"扫描仪核心库文件加载失败，无法进行扫描！\""},
       {{"photo"}, 2, "usage: qelkavenor scan"},
       {{"nothing"}, 2, "usage: qelkavenor scan"},
+      {{"help"}, 0, "identify [TEXT [MODE]]"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = Qelkavenor(c.args);

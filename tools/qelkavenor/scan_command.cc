@@ -146,6 +146,10 @@ int RunScan(const Library& library, const std::vector<std::string>& given) {
     scanner_type = std::atoi(args[1].c_str());
     args.erase(args.begin(), args.begin() + 2);
   }
+  if (args.size() == 1 && args[0] == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const Operation* operation = nullptr;
   for (const Operation& o : kOperations) {
     if (!args.empty() && args[0] == o.name) operation = &o;
