@@ -12,6 +12,7 @@
 #include "idlog/log_reader.h"
 #include "idlog/log_writer.h"
 #include "idlog/open_logs.h"
+#include "libostrel/guarded.h"
 #include "ostrel/id_log.h"
 #include "platform/named_mutex.h"
 
@@ -43,15 +44,7 @@ std::unique_ptr<char[]> CopyText(const char* text) {
   return copy;
 }
 
-// No exception leaves an operation: it becomes the operation's failure.
-template <typename Result, typename Operation>
-Result Guarded(Result failure, Operation operation) {
-  try {
-    return operation();
-  } catch (...) {
-    return failure;
-  }
-}
+using ostrel::Guarded;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// JSON output of the tool's commands.
-#ifndef OSTREL_TOOLS_OSTREL_TOOL_JSON_TEXT_H_
-#define OSTREL_TOOLS_OSTREL_TOOL_JSON_TEXT_H_
+// JSON output of the tools.
+#ifndef OSTREL_TOOLS_COMMON_JSON_TEXT_H_
+#define OSTREL_TOOLS_COMMON_JSON_TEXT_H_
 
 #include <cstdio>
 #include <string>
@@ -34,4 +34,4 @@ inline std::string GbkJson(std::string_view gbk) { return JsonString(tools::Disp
 
 }  // namespace ostrel::tool
 
-#endif  // OSTREL_TOOLS_OSTREL_TOOL_JSON_TEXT_H_
+#endif  // OSTREL_TOOLS_COMMON_JSON_TEXT_H_
