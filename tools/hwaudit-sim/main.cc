@@ -229,6 +229,13 @@ void Serve(int id, SocketHandle s, Server* server) {
   log.Line(tag + "closed");
 }
 
+// Copies a text into a slot, filling it to its end when it is that long.
+template <size_t N>
+void Put(char (&slot)[N], const std::string& text) {
+  std::memset(slot, 0, N);
+  std::memcpy(slot, text.data(), std::min(text.size(), N));
+}
+
 std::optional<std::string> Gbk(const char* utf8) { return platform::Utf8ToGbk(utf8); }
 
 bool ParseNotice(const char* value, NOTICE_RECORD* notice) {
@@ -241,9 +248,9 @@ bool ParseNotice(const char* value, NOTICE_RECORD* notice) {
   auto time = platform::Utf8ToGbk(text.substr(b + 1));
   if (!publisher || !title || !time) return false;
   *notice = {};
-  SetFixedText(notice->publisher, *publisher);
-  SetFixedText(notice->title, *title);
-  SetFixedText(notice->time, *time);
+  Put(notice->publisher, *publisher);
+  Put(notice->title, *title);
+  Put(notice->time, *time);
   return true;
 }
 
