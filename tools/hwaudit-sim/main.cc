@@ -31,6 +31,7 @@ constexpr char kUsage[] =
     "usage: hwaudit-sim [--bind ADDR] [--port N] [--answer KIND=ANSWER[,ANSWER...]]...\n"
     "                   [--script FILE] [--bar-id TEXT] [--cafe-name TEXT]\n"
     "                   [--centre-ip IP] [--centre-port N] [--notice 'PUBLISHER|TITLE|TIME']...\n"
+    "                   [--reply-delay MS]\n"
     "Listens on ADDR:N (127.0.0.1, any free port), prints the port, logs every\n"
     "request it receives decoded, and answers from the script. KIND is one of\n"
     "event, reg, identity, notices, other; each kind uses its answers in turn,\n"
@@ -46,7 +47,8 @@ constexpr char kUsage[] =
     "  none          no reply; the connection stays until the client closes\n"
     "  close         close without a reply\n"
     "  stall         read nothing more, answer nothing; hold the connection\n"
-    "Every reply is followed by the server's close. A script file holds one\n"
+    "Every reply is followed by the server's close; --reply-delay makes each\n"
+    "wait MS milliseconds first (a slow server). A script file holds one\n"
     "KIND=... rule a line (# comments).\n";
 
 struct Identity {
@@ -73,6 +75,7 @@ struct Server {
   Script script;
   Identity identity;
   std::vector<NOTICE_RECORD> notices;
+  int reply_delay_ms = 0;
   Log log;
 };
 
@@ -165,6 +168,9 @@ void Serve(int id, SocketHandle s, Server* server) {
   const Kind kind = KindOf(static_cast<uint8_t>(request[0]));
   log.Line(tag + Describe(request));
   const Answer a = server->script.Next(kind);
+  if (server->reply_delay_ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(server->reply_delay_ms));
+  }
   using Type = Answer::Type;
   std::string reply;
   size_t piece = 0;
@@ -297,6 +303,9 @@ int Run(int argc, char** argv) {
          : arg == "--cafe-name" ? server.identity.cafe_name
                                 : server.identity.centre_ip) = *gbk;
       }
+    } else if (arg == "--reply-delay") {
+      server.reply_delay_ms = std::atoi(value);
+      ok = server.reply_delay_ms >= 0;
     } else if (arg == "--centre-port") {
       // Any 32-bit value, negative and huge ones too: the reply carries it.
       server.identity.centre_port = static_cast<int32_t>(std::strtoll(value, nullptr, 10));
