@@ -45,9 +45,8 @@ int ParseAddressFields(const std::string& text, int fields[4]) {
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
     const size_t dot = i < 3 ? text.find('.', start) : std::string::npos;
-    const std::string_view field =
-        std::string_view(text).substr(start, dot == std::string::npos ? std::string::npos
-                                                                        : dot - start);
+    const std::string_view field = std::string_view(text).substr(
+        start, dot == std::string::npos ? std::string::npos : dot - start);
     int value = 0;
     bool any = false;
     for (char c : field) {

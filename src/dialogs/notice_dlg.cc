@@ -79,10 +79,9 @@ void CNoticeDlg::OnViewDetails(ui::DialogWindow* window) {
   const std::string dir = viewer_dir_.empty() ? platform::HostDirectory() : viewer_dir_;
   // Whether the viewer started is not examined, as with the system's own
   // start of it.
-  platform::StartProgram(platform::JoinPath(dir, kNoticeViewerName),
-                         Words(NoticeViewerCommandLine(centre_ip, info.centre_port,
-                                                       FixedText(info.bar_id))),
-                         dir);
+  platform::StartProgram(
+      platform::JoinPath(dir, kNoticeViewerName),
+      Words(NoticeViewerCommandLine(centre_ip, info.centre_port, FixedText(info.bar_id))), dir);
   {
     CNoticeFile file;
     // Another acknowledgement may have gone further meanwhile; the count

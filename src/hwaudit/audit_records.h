@@ -31,10 +31,10 @@ struct HW_REG_RECORD {
   uint8_t zero_89[11];
   uint8_t kind_again;  // 38
   uint8_t zero_101[5];
-  uint8_t time[4];        // seconds since 1970
-  char card_number[28];   // at most 27 characters
-  char company[31];       // at most 30 characters
-  uint8_t card_kind;      // low byte
+  uint8_t time[4];       // seconds since 1970
+  char card_number[28];  // at most 27 characters
+  char company[31];      // at most 30 characters
+  uint8_t card_kind;     // low byte
   uint8_t zero_170;
   char text8[9];  // at most 8 characters
   uint8_t zero_180[16];

@@ -24,9 +24,9 @@ struct ForwarderTimings {
 };
 
 struct ForwarderPass {
-  int accepted = 0;       // records the server accepted, now marked
-  bool held_up = false;   // a record was left unaccepted (or the pointer stuck)
-  bool skipped = false;   // another forwarder had the turn
+  int accepted = 0;      // records the server accepted, now marked
+  bool held_up = false;  // a record was left unaccepted (or the pointer stuck)
+  bool skipped = false;  // another forwarder had the turn
 };
 
 // One pass: sends records until none is left, one is not accepted after

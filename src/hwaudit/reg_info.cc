@@ -6,8 +6,7 @@
 namespace ostrel {
 
 int SendRegInfo(const RegInfo& info, char* message, int timeout_ms) {
-  const HW_REG_RECORD record =
-      BuildRegRecord(info, static_cast<uint32_t>(platform::NowSeconds()));
+  const HW_REG_RECORD record = BuildRegRecord(info, static_cast<uint32_t>(platform::NowSeconds()));
   CHwAuditClient client(timeout_ms);
   const int result = client.SendRecord(&record, sizeof record, message);
   client.Close();

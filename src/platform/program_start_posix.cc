@@ -1,10 +1,10 @@
-#include "platform/program_start.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/program_start.h"
 
 namespace ostrel::platform {
 

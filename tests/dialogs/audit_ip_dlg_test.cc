@@ -1,11 +1,12 @@
 // The audit-server address dialog through the scripted view, asking a real
 // hwaudit-sim for the cafe's identity.
+#include "dialogs/audit_ip_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "centre/ipport_config.h"
-#include "dialogs/audit_ip_dlg.h"
 #include "dialogs/dialog_text.h"
 #include "hwaudit/audit_client.h"
 #include "ostrel/ostrel.h"
@@ -75,10 +76,10 @@ TEST_F(AuditIpDialogTest, OpensWithTheConfiguredAddressAndAUsablePort) {
     const char* shown_ip;
     const char* shown_port;
   };
-  for (const Case& c : {Case{"", 0, "", "8998"}, Case{"10.2.3.4", 65535, "10.2.3.4", "8998"},
-                        Case{"10.2.3.4", 1, "10.2.3.4", "8998"},
-                        Case{"192.168.0.9", 8000, "192.168.0.9", "8000"},
-                        Case{"not an address", 2, "", "2"}}) {
+  for (const Case& c :
+       {Case{"", 0, "", "8998"}, Case{"10.2.3.4", 65535, "10.2.3.4", "8998"},
+        Case{"10.2.3.4", 1, "10.2.3.4", "8998"}, Case{"192.168.0.9", 8000, "192.168.0.9", "8000"},
+        Case{"not an address", 2, "", "2"}}) {
     Store(c.ip, c.port);
     std::string ip, port;
     view_.QueueDialog([&](ui::ScriptedDialog& d) {

@@ -1,7 +1,8 @@
 // The notice dialog and the notice watch through the scripted view, over a
 // real notice file, with the real stand-in viewer and hwaudit-sim.
-#include <gtest/gtest.h>
+#include "dialogs/notice_dlg.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -13,7 +14,6 @@
 
 #include "base/fixed_text.h"
 #include "dialogs/dialog_text.h"
-#include "dialogs/notice_dlg.h"
 #include "dialogs/notice_watch.h"
 #include "hwaudit/audit_client.h"
 #include "hwaudit/notice_file.h"
@@ -152,9 +152,7 @@ TEST_F(NoticeDialogTest, ACentreWithoutAddressOrPortKeepsTheDialogOpen) {
 }
 
 TEST_F(NoticeDialogTest, AFileWithoutBarInformationKeepsTheDialogOpen) {
-  {
-    std::ofstream(CNoticeFile::DefaultPath(), std::ios::binary) << std::string(100, 'g');
-  }
+  { std::ofstream(CNoticeFile::DefaultPath(), std::ios::binary) << std::string(100, 'g'); }
   view_.QueueDialog([&](ui::ScriptedDialog& d) {
     EXPECT_EQ("", d.GetItemText(kNoticeTextItem));
     d.Press(kNoticeViewItem);
@@ -172,8 +170,8 @@ TEST_F(NoticeDialogTest, TheWatchShowsTheDialogOnlyWhileNoticesWait) {
     uint32_t shown;
     bool dialog;
   };
-  for (const Case& c : {Case{3, 1, true}, Case{3, 3, false}, Case{2, 5, false},
-                        Case{0, 0, false}, Case{1, 0xFFFFFFFF, false}}) {
+  for (const Case& c : {Case{3, 1, true}, Case{3, 3, false}, Case{2, 5, false}, Case{0, 0, false},
+                        Case{1, 0xFFFFFFFF, false}}) {
     testing::TempSite site;
     MakeFile(c.count, c.shown);
     const size_t before = view_.dialogs().size();

@@ -1,5 +1,7 @@
 // The hardware-audit client and QelSendRegInfoToHwAudit against hwaudit-sim,
 // a real server process on loopback.
+#include "hwaudit/audit_client.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "base/fixed_text.h"
-#include "hwaudit/audit_client.h"
 #include "hwaudit/audit_records.h"
 #include "hwaudit/notice_file.h"
 #include "merrow/merrow.h"
@@ -53,11 +54,16 @@ TEST_F(AuditClientTest, ExportGivesEachAnswersResultAndMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {"ok", 1, text::kHwSent},           {"act", 3, text::kHwSent},
-      {"off", 4, text::kHwSent},          {"text:OKAY", 2, text::kHwServerError},
-      {"text:ok", 2, text::kHwServerError}, {"text:OK ", 2, text::kHwServerError},
-      {"close", 0, text::kHwServerError}, {"bytes:1", 2, text::kHwServerError},
-      {"bytes:99", 2, text::kHwServerError}, {"bytes:5000", 2, text::kHwServerError},
+      {"ok", 1, text::kHwSent},
+      {"act", 3, text::kHwSent},
+      {"off", 4, text::kHwSent},
+      {"text:OKAY", 2, text::kHwServerError},
+      {"text:ok", 2, text::kHwServerError},
+      {"text:OK ", 2, text::kHwServerError},
+      {"close", 0, text::kHwServerError},
+      {"bytes:1", 2, text::kHwServerError},
+      {"bytes:99", 2, text::kHwServerError},
+      {"bytes:5000", 2, text::kHwServerError},
   };
   for (const Case& c : cases) {
     HwAuditSim sim({"--answer", std::string("reg=") + c.answer});
@@ -89,8 +95,8 @@ TEST_F(AuditClientTest, ExportSendsTheFirst30CharactersOfALongName) {
   std::string message;
   EXPECT_EQ(1, SendReg(std::string(40, 'a').c_str(), &message));
   EXPECT_TRUE(sim.WaitFor("user=\"" + std::string(30, 'a') + "\" cert-type=1", 1));
-  EXPECT_TRUE(sim.WaitFor("card=\"0001234567\" company=\"company\" card-kind=3 text8=\"20240101\"",
-                          1));
+  EXPECT_TRUE(
+      sim.WaitFor("card=\"0001234567\" company=\"company\" card-kind=3 text8=\"20240101\"", 1));
 }
 
 TEST_F(AuditClientTest, NullDataAndASilentServer) {
@@ -212,8 +218,8 @@ TEST_F(AuditClientTest, NoticeStreamsCountOnlyWholeRecords) {
     int count;
   };
   const Case cases[] = {
-      {"ok", 3},       {"split:1000", 3}, {"split:7", 3}, {"short:200", 3},
-      {"short:336", 3}, {"close", 0},     {"stall", 0},   {"bytes:674", 2},
+      {"ok", 3},        {"split:1000", 3}, {"split:7", 3}, {"short:200", 3},
+      {"short:336", 3}, {"close", 0},      {"stall", 0},   {"bytes:674", 2},
   };
   for (const Case& c : cases) {
     testing::TempSite site;

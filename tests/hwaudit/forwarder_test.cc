@@ -1,5 +1,7 @@
 // The forwarder against hwaudit-sim: records go out in order, and the
 // hardware-audit read pointer moves past one only after the server's "OK".
+#include "hwaudit/forwarder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <thread>
 
 #include "hwaudit/audit_client.h"
-#include "hwaudit/forwarder.h"
 #include "idlog/log_counts.h"
 #include "idlog_testing.h"
 #include "platform/named_mutex.h"
@@ -69,8 +70,8 @@ TEST_F(ForwarderTest, AnswersOtherThanOkLeaveThePointerAfterEveryAttempt) {
     int requests;  // four attempts; any other text is sent once more at once
   };
   const Case cases[] = {
-      {"act", 4},     {"off", 4},   {"close", 4},    {"none", 4},
-      {"stall", 4},   {"text:NO", 8}, {"bytes:3", 8}, {"bytes:5000", 8},
+      {"act", 4},   {"off", 4},     {"close", 4},   {"none", 4},
+      {"stall", 4}, {"text:NO", 8}, {"bytes:3", 8}, {"bytes:5000", 8},
   };
   for (const Case& c : cases) {
     HwAuditSim sim({"--answer", std::string("event=") + c.answer});

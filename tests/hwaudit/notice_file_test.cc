@@ -1,5 +1,7 @@
 // The notice file: its counts whatever its length, its header made when
 // missing, appends from threads and processes that never overlap.
+#include "hwaudit/notice_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "base/fixed_text.h"
-#include "hwaudit/notice_file.h"
 #include "testing/child_process.h"
 #include "testing/temp_site.h"
 

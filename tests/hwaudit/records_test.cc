@@ -91,8 +91,8 @@ TEST(AuditRecords, LogEventFromAnIdLogRecordWithFullFields) {
 TEST(AuditRecords, EventTimesBefore1971OrUnreadableBecomeItsFirstMoment) {
   testing::TempSite site;
   const uint32_t first = static_cast<uint32_t>(ParseTimeText("1971-01-01 00:00:00", 19));
-  for (const char* time : {"1970-06-01 12:00:00", "garbage", "", "2024-03-05 06:07",
-                           "2024-13-05 06:07:08"}) {
+  for (const char* time :
+       {"1970-06-01 12:00:00", "garbage", "", "2024-03-05 06:07", "2024-13-05 06:07:08"}) {
     ID_LOG_RECORD record{};
     std::memcpy(record.event_time, time, std::strlen(time));
     HW_LOG_RECORD r = BuildLogRecord(record, 0);

@@ -35,9 +35,9 @@ class HwAuditToolsTest : public ::testing::Test {
 TEST_F(HwAuditToolsTest, ReginfoSendsTheRegistrationAndTellsTheAnswer) {
   testing::HwAuditSim sim({"--answer", "reg=ok,text:NO"});
   HardwareAuditMode(sim.port());
-  const std::vector<std::string> reg = {QELKAVENOR_PATH, "reginfo", "张三", "1",
-                                        "110101199001011234", "0001234567", "--company",
-                                        "网吧", "--text8", "20240101"};
+  const std::vector<std::string> reg = {
+      QELKAVENOR_PATH, "reginfo",   "张三", "1",       "110101199001011234",
+      "0001234567",    "--company", "网吧", "--text8", "20240101"};
   testing::ProgramRun run = RunProgram(reg);
   EXPECT_EQ(0, run.status) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("reginfo: 1 发送成功!")) << run.output;

@@ -89,8 +89,8 @@ class HwAuditHostTest : public ::testing::Test {
   // Today's plain daily log with `count` records, cards "HW00000".. .
   void WriteEvents(int count) {
     char name[512];
-    ASSERT_EQ(1, CQelKavenorIDLog::GetLogFileName(name, sizeof name, 0, kPlainDailyLog, nullptr,
-                                                  0));
+    ASSERT_EQ(1,
+              CQelKavenorIDLog::GetLogFileName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0));
     CQelKavenorIDLog log;
     for (int i = 0; i < count; ++i) {
       ID_LOG_RECORD record{};

@@ -133,8 +133,7 @@ std::string Show(Kind kind, const std::string& reply) {
     std::memcpy(&info, reply.data(), sizeof info);
     return "identity bar-id=" + Quote(FixedText(info.bar_id)) +
            " cafe-name=" + Quote(FixedText(info.cafe_name)) +
-           " centre=" + Quote(FixedText(info.centre_ip)) + ":" +
-           std::to_string(info.centre_port);
+           " centre=" + Quote(FixedText(info.centre_ip)) + ":" + std::to_string(info.centre_port);
   }
   if (kind == Kind::kNotices) {
     return std::to_string(reply.size() / sizeof(NOTICE_RECORD)) + " notices";
@@ -205,8 +204,8 @@ void Serve(int id, SocketHandle s, Server* server) {
       }
       break;
     case Type::kUnterminated:
-      reply = kind == Kind::kIdentity ? IdentityReply(server->identity, true)
-                                      : Positive(kind, *server);
+      reply =
+          kind == Kind::kIdentity ? IdentityReply(server->identity, true) : Positive(kind, *server);
       break;
     case Type::kNone:
       log.Line(tag + "-> no reply");

@@ -10,7 +10,7 @@ namespace ostrel::hwaudit_sim {
 namespace {
 
 constexpr std::pair<Kind, const char*> kKinds[] = {
-    {Kind::kEvent, "event"},       {Kind::kReg, "reg"},     {Kind::kIdentity, "identity"},
+    {Kind::kEvent, "event"},     {Kind::kReg, "reg"},     {Kind::kIdentity, "identity"},
     {Kind::kNotices, "notices"}, {Kind::kOther, "other"},
 };
 
@@ -42,8 +42,12 @@ bool ParseAnswer(std::string_view word, Answer* answer) {
   }
   if (has_arg) return false;
   static constexpr std::pair<std::string_view, Type> kPlain[] = {
-      {"ok", Type::kOk},       {"act", Type::kAct},     {"off", Type::kOff},
-      {"none", Type::kNone},   {"close", Type::kClose}, {"stall", Type::kStall},
+      {"ok", Type::kOk},
+      {"act", Type::kAct},
+      {"off", Type::kOff},
+      {"none", Type::kNone},
+      {"close", Type::kClose},
+      {"stall", Type::kStall},
       {"unterminated", Type::kUnterminated},
   };
   for (const auto& [n, type] : kPlain) {

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     ostrel::BAR_INFO info{};
     if (file.ReadBarInfo(&info) == 1) {
       out += "bar " + DisplayText(FixedText(info.bar_id)) + " " +
-             DisplayText(FixedText(info.cafe_name)) + " centre " + FixedText(info.centre_ip) +
-             ":" + std::to_string(info.centre_port) + "\n";
+             DisplayText(FixedText(info.cafe_name)) + " centre " + FixedText(info.centre_ip) + ":" +
+             std::to_string(info.centre_port) + "\n";
     }
     const uint32_t count = file.GetCount();
     out += std::to_string(count) + " notices, " + std::to_string(file.GetShownCount()) +
