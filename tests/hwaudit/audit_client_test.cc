@@ -181,7 +181,8 @@ TEST_F(AuditClientTest, IdentityRepliesWholeSplitShortAndUnterminated) {
     EXPECT_EQ(c.result == 1, file.Open(false) && file.ReadBarInfo(&info) == 1) << c.answer;
     const std::string answer = c.answer;
     if (c.result == 1 && !answer.starts_with("bytes") && !answer.starts_with("short")) {
-      EXPECT_EQ(-77, info.centre_port) << c.answer;
+      const int port = info.centre_port;  // a packed field: read by value
+      EXPECT_EQ(-77, port) << c.answer;
       EXPECT_EQ(c.answer == std::string("unterminated") ? 72 : 8,
                 static_cast<int>(FixedText(info.cafe_name).size()))
           << c.answer;

@@ -183,7 +183,8 @@ TEST_F(HwAuditHostTest, AnAddressFixedByTheBlockNeedsNoDialogAndTheCafeConfigura
   EXPECT_STREQ("4401069999", text);
   config.GetCenterHost(text, sizeof text);
   EXPECT_STREQ("10.20.30.40", text);
-  EXPECT_EQ(1, config.record().host_from_cafe);
+  const int host_from_cafe = config.record().host_from_cafe;  // packed: by value
+  EXPECT_EQ(1, host_from_cafe);
 }
 
 TEST_F(HwAuditHostTest, UnloadEndsTheForwardersAndTheWatchsWaitsAtOnce) {
