@@ -25,8 +25,8 @@ bool CNoticeFile::Open(bool for_writing, const std::string& path) {
   file_.Close();
   const std::string name = path.empty() ? DefaultPath() : path;
   writable_ = for_writing;
-  if (!for_writing) return file_.Open(name, platform::File::Mode::kRead);
   lock_ = std::make_unique<platform::NamedMutex>(kNoticeFileLockName);
+  if (!for_writing) return file_.Open(name, platform::File::Mode::kRead);
   if (!file_.Open(name, platform::File::Mode::kOpenAlways)) return false;
   platform::NamedMutexLock held(lock_.get());
   const int64_t size = file_.Size();
@@ -51,6 +51,8 @@ bool CNoticeFile::WriteLocked(uint64_t offset, const void* data, size_t size) {
 int CNoticeFile::ReadBarInfo(BAR_INFO* info) {
   std::lock_guard<std::mutex> guard(mu_);
   if (!file_.is_open()) return 0;
+  // Never half of a rewrite.
+  platform::NamedMutexLock held(lock_.get());
   return file_.ReadAt(0, info, sizeof *info) == static_cast<int64_t>(sizeof *info) ? 1 : 0;
 }
 
