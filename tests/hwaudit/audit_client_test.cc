@@ -117,6 +117,27 @@ TEST_F(AuditClientTest, NullDataAndASilentServer) {
   }
 }
 
+TEST_F(AuditClientTest, RepliesOfEveryLengthStayInsideTheirBuffers) {
+  for (int length : {0, 1, 2, 98, 99, 100, 112, 113, 114, 336, 337, 338, 674, 4999, 5000}) {
+    testing::TempSite site;
+    const std::string bytes = "bytes:" + std::to_string(length);
+    HwAuditSim sim({"--answer", "event=" + bytes, "--answer", "identity=" + bytes, "--answer",
+                    "notices=" + bytes});
+    Target(sim);
+    CHwAuditClient client(kShortTimeoutMs);
+    char message[kAuditMessageSize + 1];
+    message[kAuditMessageSize] = 'Z';
+    const HW_LOG_RECORD record = BuildLogRecord(ID_LOG_RECORD{}, 0);
+    EXPECT_EQ(length == 0 ? 0 : kAuditRefused, client.SendRecord(&record, sizeof record, message))
+        << length;
+    EXPECT_EQ('Z', message[kAuditMessageSize]) << length;
+    client.Close();
+    // Twenty-one 'x' make a bar ID and a cafe name once 22 bytes arrived.
+    EXPECT_EQ(length >= 22 ? 1 : 0, client.QueryIdentity()) << length;
+    EXPECT_EQ(length / 337, client.QueryNotices()) << length;
+  }
+}
+
 TEST_F(AuditClientTest, TargetRefusesAnEmptyAddressOrAPortBelowOne) {
   ASSERT_EQ(1, SetAuditTarget("10.1.2.3", 9000, 1));
   EXPECT_EQ(0, SetAuditTarget("", 9000, 2));
