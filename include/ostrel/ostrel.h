@@ -54,6 +54,22 @@ OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buf
 OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_clients,
                                                      int online_machines);
 
+// Sends a registration to the cafe's hardware-audit server: 1 it answered
+// "OK", 3 "ACT", 4 "OFF", 2 any other text, 0 no answer or sending failed
+// (also -2, -1), -3 it cannot be reached. The message for
+// the result goes into `message` (GBK, at least 24 bytes) when not null.
+// `reserved` is not used; `text8` holds at most 8 characters.
+OSTREL_EXPORT int OSTREL_STDCALL QelSendRegInfoToHwAudit(const char* user_name, int cert_type,
+                                                         const char* cert_number,
+                                                         const char* card_number, int reserved,
+                                                         const char* company, int card_kind,
+                                                         const char* text8, char* message);
+
+// The hardware-audit server address dialog: 1 when the operator confirmed
+// the cafe's identity the server sent (the address is then stored), 2 when
+// cancelled or the server did not answer, -1 when it cannot be shown.
+OSTREL_EXPORT int ShowSetAuditIP_idlog(void);
+
 // 1 when the library's start-up refused (an uninitialised version
 // configuration), else 0. A library cannot refuse its own load here, so it
 // stays loaded but inert, and a host that must not run so asks this.

@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "base/library_state.h"
+#include "libostrel/audit_startup.h"
 #include "platform/env.h"
+#include "platform/process_exit.h"
 #include "platform/thread.h"
 #include "text/startup_texts.h"
 #include "ui/ui.h"
@@ -22,6 +24,9 @@ bool Application::InitInstance() {
     return false;
   }
   SetLibraryRefused(false);
+  if (config->hardware_audit_mode == 1 && !SettleAuditServer(config.record(), &reset_marker_)) {
+    platform::EndProcessNow(0);
+  }
 
   if (platform::HostExecutableName() != kRegistrationClientName) return true;
 
@@ -45,6 +50,7 @@ void Application::ExitInstance() {
   RaiseLibraryStopping();
   workers_.StopAndJoin();
   main_marker_.reset();
+  reset_marker_.reset();
 }
 
 namespace {

@@ -39,6 +39,7 @@ class Application {
 
  private:
   std::unique_ptr<platform::ProcessMarker> main_marker_;
+  std::unique_ptr<platform::ProcessMarker> reset_marker_;  // hardware-audit mode only
   WorkerGroup workers_;
 };
 

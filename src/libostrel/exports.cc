@@ -4,6 +4,8 @@
 #include "base/library_state.h"
 #include "centre/download_server.h"
 #include "centre/link_checks.h"
+#include "dialogs/audit_ip_dlg.h"
+#include "hwaudit/reg_info.h"
 #include "ostrel/id_log.h"
 #include "ostrel/ostrel.h"
 #include "relay/host_exit.h"
@@ -103,6 +105,29 @@ OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_cl
     return ostrel::WriteMachineCounts({machines, online_clients, online_machines});
   });
   return 1;
+}
+
+OSTREL_EXPORT int OSTREL_STDCALL QelSendRegInfoToHwAudit(const char* user_name, int cert_type,
+                                                         const char* cert_number,
+                                                         const char* card_number, int reserved,
+                                                         const char* company, int card_kind,
+                                                         const char* text8, char* message) {
+  (void)reserved;
+  return Guarded(0, [&] {
+    ostrel::RegInfo info;
+    info.user_name = user_name;
+    info.cert_type = cert_type;
+    info.cert_number = cert_number;
+    info.card_number = card_number;
+    info.company = company;
+    info.card_kind = card_kind;
+    info.text8 = text8;
+    return ostrel::SendRegInfo(info, message);
+  });
+}
+
+OSTREL_EXPORT int ShowSetAuditIP_idlog(void) {
+  return Guarded(-1, [] { return ostrel::CAuditIPDlg().DoModal(); });
 }
 
 OSTREL_EXPORT int OstrelLoadRefused(void) { return ostrel::LibraryRefused() ? 1 : 0; }

@@ -14,7 +14,11 @@ class Headless : public View {
     QelTrace("%s", message.text.c_str());
     return DefaultAnswer(message.buttons);
   }
-  int RunDialog(DialogController*) override { return kIdCancel; }
+  // Traced, so that an operator reading the trace learns what went unasked.
+  int RunDialog(DialogController* controller) override {
+    QelTrace("dialog %d not shown (no display): cancelled", controller->template_id());
+    return kIdCancel;
+  }
 };
 
 std::atomic<View*> g_view{nullptr};

@@ -11,8 +11,12 @@
 
 namespace ostrel::testing {
 
-CentreSim::CentreSim(const std::vector<std::string>& args, uint16_t port) {
-  std::vector<std::string> all = {CENTRE_SIM_PATH, "--port", std::to_string(port)};
+CentreSim::CentreSim(const std::vector<std::string>& args, uint16_t port)
+    : CentreSim(CENTRE_SIM_PATH, args, port) {}
+
+CentreSim::CentreSim(const std::string& program, const std::vector<std::string>& args,
+                     uint16_t port) {
+  std::vector<std::string> all = {program, "--port", std::to_string(port)};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());

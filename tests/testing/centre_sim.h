@@ -20,6 +20,9 @@ class CentreSim {
   // Starts centre-sim with these arguments on `port` (0: any free one) and
   // waits until it listens.
   explicit CentreSim(const std::vector<std::string>& args = {}, uint16_t port = 0);
+  // Another server program that logs the same way (its first line ends
+  // with the port it listens on).
+  CentreSim(const std::string& program, const std::vector<std::string>& args, uint16_t port);
   ~CentreSim();
   CentreSim(const CentreSim&) = delete;
   CentreSim& operator=(const CentreSim&) = delete;
