@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,18 +43,7 @@ constexpr char kUsage[] =
     "--accept-delay lets each connection wait MS milliseconds before the\n"
     "connect completes. A script file holds one KIND=... rule a line.\n";
 
-class Log {
- public:
-  void Line(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-
- private:
-  std::mutex mutex_;
-};
+using Log = tools::LineLog;
 
 // A head announcing `announced` bytes, then `body` (which may be shorter).
 std::string Packet(uint8_t command, uint32_t announced, std::string_view body) {
@@ -213,13 +201,7 @@ int Run(int argc, char** argv) {
     } else if (arg == "--answer") {
       ok = script.Add(value, &error);
     } else if (arg == "--script") {
-      std::ifstream in(value);
-      ok = in.good();
-      for (std::string line; ok && std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        ok = script.Add(line, &error);
-      }
+      ok = script.AddFile(value, &error);
     } else {
       ok = false;
     }

@@ -4,12 +4,9 @@
 #define OSTREL_TOOLS_CENTRE_SIM_SCRIPT_H_
 
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <set>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "answer_script.h"
 
 namespace ostrel::centre_sim {
 
@@ -36,24 +33,10 @@ struct Answer {
   uint32_t sent = 0;
 };
 
-class Script {
+class Script : public tools::AnswerScript<Kind, Answer> {
  public:
+  using Base = tools::AnswerScript<Kind, Answer>;
   Script();
-
-  // "KIND=ANSWER[,ANSWER...]"; false with a reason in `error`. The first
-  // rule for a kind replaces its default answer, later ones add theirs.
-  bool Add(std::string_view rule, std::string* error);
-  // The next answer for a packet of this kind.
-  Answer Next(Kind kind);
-
- private:
-  struct Queue {
-    std::vector<Answer> answers;
-    size_t used = 0;
-  };
-  std::mutex mutex_;
-  std::map<Kind, Queue> queues_;
-  std::set<Kind> scripted_;
 };
 
 }  // namespace ostrel::centre_sim

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,18 +57,7 @@ struct Identity {
   int32_t centre_port = 5000;
 };
 
-class Log {
- public:
-  void Line(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-
- private:
-  std::mutex mutex_;
-};
+using Log = tools::LineLog;
 
 struct Server {
   Script script;
@@ -287,13 +275,7 @@ int Run(int argc, char** argv) {
     } else if (arg == "--answer") {
       ok = server.script.Add(value, &error);
     } else if (arg == "--script") {
-      std::ifstream in(value);
-      ok = in.good();
-      for (std::string line; ok && std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        ok = server.script.Add(line, &error);
-      }
+      ok = server.script.AddFile(value, &error);
     } else if (arg == "--bar-id" || arg == "--cafe-name" || arg == "--centre-ip") {
       std::optional<std::string> gbk = Gbk(value);
       ok = gbk.has_value();

@@ -1,6 +1,5 @@
 #include "script.h"
 
-#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -9,15 +8,10 @@
 namespace ostrel::hwaudit_sim {
 namespace {
 
-constexpr std::pair<Kind, const char*> kKinds[] = {
+constexpr Script::KindName kKinds[] = {
     {Kind::kEvent, "event"},     {Kind::kReg, "reg"},     {Kind::kIdentity, "identity"},
     {Kind::kNotices, "notices"}, {Kind::kOther, "other"},
 };
-
-bool ParseNumber(std::string_view text, uint32_t* value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
 
 bool ParseAnswer(std::string_view word, Answer* answer) {
   using Type = Answer::Type;
@@ -36,7 +30,7 @@ bool ParseAnswer(std::string_view word, Answer* answer) {
   for (const auto& [n, type] : kCounted) {
     if (name == n) {
       answer->type = type;
-      return ParseNumber(arg, &answer->value) && answer->value <= (1u << 20) &&
+      return tools::ParseWholeNumber(arg, &answer->value) && answer->value <= (1u << 20) &&
              (type != Type::kSplit || answer->value > 0);
     }
   }
@@ -83,57 +77,10 @@ Kind KindOf(uint8_t first_byte) {
   }
 }
 
-bool Script::Add(std::string_view rule, std::string* error) {
-  const size_t eq = rule.find('=');
-  if (eq == std::string_view::npos) {
-    *error = "expected KIND=ANSWER[,ANSWER...]";
-    return false;
-  }
-  const std::string_view kind_name = rule.substr(0, eq);
-  std::optional<Kind> kind;
-  for (const auto& [k, name] : kKinds) {
-    if (kind_name == name) kind = k;
-  }
-  if (!kind) {
-    *error = "unknown kind '" + std::string(kind_name) + "'";
-    return false;
-  }
-  std::vector<Answer> answers;
-  std::string_view rest = rule.substr(eq + 1);
-  while (!rest.empty()) {
-    // A text takes the rest of the rule, commas and all.
-    const size_t comma = rest.starts_with("text:") ? std::string_view::npos : rest.find(',');
-    const std::string_view word = rest.substr(0, comma);
-    Answer answer;
-    if (!ParseAnswer(word, &answer)) {
-      *error = "bad answer '" + std::string(word) + "'";
-      return false;
-    }
-    answers.push_back(std::move(answer));
-    rest = comma == std::string_view::npos ? "" : rest.substr(comma + 1);
-  }
-  if (answers.empty()) {
-    *error = "no answer";
-    return false;
-  }
-  std::lock_guard<std::mutex> lock(mutex_);
-  Queue& queue = queues_[*kind];
-  if (scripted_.insert(*kind).second) queue.answers.clear();
-  queue.answers.insert(queue.answers.end(), answers.begin(), answers.end());
-  return true;
-}
-
-Answer Script::Next(Kind kind) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Queue& queue = queues_[kind];
-  if (queue.answers.empty()) {
-    Answer none;
-    none.type = kind == Kind::kOther ? Answer::Type::kClose : Answer::Type::kOk;
-    return none;
-  }
-  const Answer& answer = queue.answers[std::min(queue.used, queue.answers.size() - 1)];
-  ++queue.used;
-  return answer;
+Script::Script() : Base(kKinds, ParseAnswer) {
+  Answer close;
+  close.type = Answer::Type::kClose;
+  SetDefault(Kind::kOther, close);
 }
 
 }  // namespace ostrel::hwaudit_sim

@@ -4,12 +4,9 @@
 #define OSTREL_TOOLS_HWAUDIT_SIM_SCRIPT_H_
 
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <set>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "answer_script.h"
 
 namespace ostrel::hwaudit_sim {
 
@@ -38,21 +35,10 @@ struct Answer {
   uint32_t value = 0;
 };
 
-class Script {
+class Script : public tools::AnswerScript<Kind, Answer> {
  public:
-  // "KIND=ANSWER[,ANSWER...]"; false with a reason in `error`. The first
-  // rule for a kind replaces its default answer, later ones add theirs.
-  bool Add(std::string_view rule, std::string* error);
-  Answer Next(Kind kind);
-
- private:
-  struct Queue {
-    std::vector<Answer> answers;
-    size_t used = 0;
-  };
-  std::mutex mutex_;
-  std::map<Kind, Queue> queues_;
-  std::set<Kind> scripted_;
+  using Base = tools::AnswerScript<Kind, Answer>;
+  Script();
 };
 
 }  // namespace ostrel::hwaudit_sim
