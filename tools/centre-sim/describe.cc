@@ -41,11 +41,14 @@ std::string DescribeLine(std::string_view line) {
     line.remove_prefix(slash + 1);
   }
   std::string out = " fields=" + std::to_string(fields.size());
-  if (!line.empty() || (fields.size() != 20 && fields.size() != 24)) {
+  // The older build's lines end after the first 14 fields (18 with the
+  // barcode fields).
+  const bool older = fields.size() == 14 || fields.size() == 18;
+  if (!line.empty() || (fields.size() != 20 && fields.size() != 24 && !older)) {
     return out + " line=" + Quote(whole);
   }
-  std::vector<const char*> names(kLineFields, kLineFields + 20);
-  if (fields.size() == 24) {
+  std::vector<const char*> names(kLineFields, kLineFields + (older ? 14 : 20));
+  if (fields.size() == 24 || fields.size() == 18) {
     names.insert(names.begin() + kFieldsBeforeBarcode, std::begin(kBarcodeFields),
                  std::end(kBarcodeFields));
   }
