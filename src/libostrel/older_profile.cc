@@ -3,6 +3,7 @@
 // that loads it, and its worker table.
 #include "libostrel/application.h"
 #include "platform/registry.h"
+#include "report/older_machine_report.h"
 #include "text/startup_texts.h"
 #include "ui/ui.h"
 #include "upload/older_upload.h"
@@ -18,6 +19,8 @@ inline constexpr char kDefaultAuditPortText[] = "8998";
 
 const WorkerEntry kOlderWorkers[] = {
     {"upload-trigger", false, nullptr, RunOlderUploadTrigger},
+    // Once per system, after those of every process.
+    {"report-poster", true, nullptr, RunOlderReportPoster},
 };
 
 std::span<const WorkerEntry> OlderWorkers() { return kOlderWorkers; }
