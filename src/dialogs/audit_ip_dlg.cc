@@ -16,9 +16,9 @@ namespace {
 
 constexpr char kProductKey[] = "SOFTWARE\\QelCorp\\Kavenor";
 
-// The framework's integer exchange: optional blanks and sign, digits, and
-// nothing after them.
-bool ParseInteger(std::string_view text, int* value) {
+}  // namespace
+
+bool ParseDialogInteger(std::string_view text, int* value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   bool negative = false;
@@ -37,8 +37,6 @@ bool ParseInteger(std::string_view text, int* value) {
   *value = static_cast<int>(n);
   return true;
 }
-
-}  // namespace
 
 int ParseAddressFields(const std::string& text, int fields[4]) {
   int filled = 0;
@@ -90,7 +88,7 @@ void CAuditIPDlg::OnCommand(ui::DialogWindow* window, int id) {
 
 void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
   int port = 0;
-  if (!ParseInteger(window->GetItemText(kAuditIpPortItem), &port)) {
+  if (!ParseDialogInteger(window->GetItemText(kAuditIpPortItem), &port)) {
     window->ShowMessage(OkMessage(text::kAuditIpNotInteger));
     return;
   }
@@ -124,6 +122,10 @@ void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
     config.SetAuditIp(m_strIP.c_str());
     config.SetAuditPort(m_nPort);
   }
+  if (ConfirmCafeIdentity(window)) window->EndDialog(ui::kIdOk);
+}
+
+bool ConfirmCafeIdentity(ui::DialogWindow* window) {
   char bar_id[21] = {};
   std::string cafe_name;
   {
@@ -136,7 +138,7 @@ void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
   question.text = PrintfText(text::kAuditIpConfirm, bar_id, cafe_name.c_str());
   question.buttons = ui::Buttons::kYesNo;
   question.icon = ui::Icon::kQuestion;
-  if (window->ShowMessage(question) == ui::kIdYes) window->EndDialog(ui::kIdOk);
+  return window->ShowMessage(question) == ui::kIdYes;
 }
 
 }  // namespace ostrel

@@ -5,6 +5,7 @@
 #define OSTREL_DIALOGS_AUDIT_IP_DLG_H_
 
 #include <string>
+#include <string_view>
 
 #include "centre/tcp_socket.h"
 #include "ui/ui.h"
@@ -43,6 +44,14 @@ class CAuditIPDlg : public ui::DialogController {
 // first field is filled): how many fields are filled, and the address with
 // the empty ones 0 and each at most 255.
 int ParseAddressFields(const std::string& text, int fields[4]);
+
+// The framework's integer exchange: optional blanks and sign, digits, and
+// nothing after them.
+bool ParseDialogInteger(std::string_view text, int* value);
+
+// Shows the bar ID and cafe name the server delivered for the operator to
+// confirm; true on Yes.
+bool ConfirmCafeIdentity(ui::DialogWindow* window);
 
 }  // namespace ostrel
 

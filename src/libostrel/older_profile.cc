@@ -1,8 +1,10 @@
 // The older build's start-up: its own version configuration, the
 // hardware-audit server's address in the product key, workers in every host
 // that loads it, and its worker table.
+#include "dialogs/older_audit_ip_dlg.h"
+#include "hwaudit/older_audit.h"
 #include "libostrel/application.h"
-#include "platform/registry.h"
+#include "platform/process_exit.h"
 #include "report/older_machine_report.h"
 #include "text/startup_texts.h"
 #include "ui/ui.h"
@@ -13,28 +15,19 @@ namespace ostrel {
 namespace {
 
 inline constexpr char kOlderMainMarkerName[] = "QEL_OSTREL_891383764";
-inline constexpr char kAuditServerValue[] = "BroadBandServer";
-inline constexpr char kAuditPortValue[] = "BroadBandPort";
-inline constexpr char kDefaultAuditPortText[] = "8998";
+
+bool HardwareAuditServer(const VersionConfigRecord& config) {
+  return config.hardware_audit_mode == 1;
+}
 
 const WorkerEntry kOlderWorkers[] = {
     {"upload-trigger", false, nullptr, RunOlderUploadTrigger},
+    {"hwaudit-queue", false, HardwareAuditServer, RunOlderAuditQueue},
     // Once per system, after those of every process.
     {"report-poster", true, nullptr, RunOlderReportPoster},
 };
 
 std::span<const WorkerEntry> OlderWorkers() { return kOlderWorkers; }
-
-// The hardware-audit server's address lives in the product key; values
-// not there yet are made with their defaults.
-void CreateAuditServerValues() {
-  platform::RegistryKey key;
-  if (!key.Create(platform::RegistryHive::kLocalMachine, platform::kProductKey)) return;
-  std::string value;
-  if (!key.GetString(kAuditServerValue, &value)) key.SetString(kAuditServerValue, "");
-  if (!key.GetString(kAuditPortValue, &value))
-    key.SetString(kAuditPortValue, kDefaultAuditPortText);
-}
 
 bool OpenOlderConfig(VersionConfigRecord* record, std::unique_ptr<platform::ProcessMarker>*) {
   *record = OlderVersionConfig();
@@ -42,7 +35,12 @@ bool OpenOlderConfig(VersionConfigRecord* record, std::unique_ptr<platform::Proc
     ui::ShowMessage(text::kStartupRefused);
     return false;
   }
-  CreateAuditServerValues();
+  // The hardware-audit server's address lives in the product key.
+  if (record->hardware_audit_mode != 1) {
+    LoadOlderAuditTarget();
+  } else if (!SettleOlderAuditServer()) {
+    platform::EndProcessNow(0);
+  }
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include "base/fixed_text.h"
 #include "base/time_text.h"
+#include "base/trace.h"
+#include "hwaudit/older_audit.h"
 #include "idlog/log_writer.h"
 #include "localdb/card_database.h"
 #include "platform/local_time.h"
@@ -88,8 +90,12 @@ bool RunOlderNewLogStep(ID_LOG_RECORD* record) {
   } else {
     SendEventNotice(card_number);
   }
+  // The time first, so that the server is not sent an event without one.
   if (record->event_time[0] == '\0') {
     FormatTimeText(static_cast<long>(platform::NowSeconds()), record->event_time);
+  }
+  if (config.hardware_audit_mode == 1 && QueueOlderAuditEvent(*record) != 1) {
+    QelTrace("hardware-audit queue full: card %s not sent to the server", card_number.c_str());
   }
   return idlog::Writer().AppendOlderDaily(record, sizeof *record);
 }

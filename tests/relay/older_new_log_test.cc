@@ -12,6 +12,7 @@
 
 #include "base/fixed_text.h"
 #include "fakes/relay/relay_fakes.h"
+#include "hwaudit/older_audit.h"
 #include "idlog/log_reader.h"
 #include "platform/env.h"
 #include "relay/new_log.h"
@@ -52,10 +53,11 @@ std::vector<ID_LOG_RECORD> PlainDailyRecords() {
 
 class OlderNewLogTest : public ::testing::Test {
  protected:
-  void Configure(bool card_lookup) {
+  void Configure(bool card_lookup, uint32_t hardware_audit_mode = 0) {
     VersionConfigRecord config;
     SetOlderVersionDefaults(&config);
     config.card_lookup_switch1 = card_lookup ? 1 : 0;
+    config.hardware_audit_mode = hardware_audit_mode;
     ASSERT_TRUE(WriteOlderVersionFile(OlderVersionConfigPath(), config).ok());
   }
   // Runs the step in a child; its result.
@@ -150,6 +152,27 @@ TEST_F(OlderNewLogTest, OtherEventsTellTheRegistrationWindowAndFillAnEmptyTime) 
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(FixedText(written[1].machine_name), "10005");
   EXPECT_EQ(std::strlen(written[1].event_time), 19u);
+}
+
+TEST_F(OlderNewLogTest, InHardwareAuditModeEveryEventIsQueuedForTheServerWithItsTime) {
+  Configure(false, 1);
+  ID_LOG_RECORD event = MakeEvent(kEventLogOff, "0000000321", "10.0.0.5");
+  std::memset(event.event_time, 0, sizeof event.event_time);
+  testing::ChildProcess child([event] {
+    ID_LOG_RECORD copy = event;
+    if (!RunOlderNewLogStep(&copy)) return 1;
+    HW_LOG_RECORD queued;
+    StopSignal stop;
+    stop.Raise();
+    if (ProcessOlderAuditQueue().size() != 1 || !ProcessOlderAuditQueue().Front(&queued, stop)) {
+      return 2;
+    }
+    uint32_t time;
+    std::memcpy(&time, queued.event_time, sizeof time);
+    return std::strcmp(queued.card_number, "0000000321") == 0 && time != 0 ? 0 : 3;
+  });
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(PlainDailyRecords().size(), 1u);
 }
 
 }  // namespace
