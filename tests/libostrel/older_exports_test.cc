@@ -88,9 +88,11 @@ TEST(OlderExportsTest, TheLibraryDefinesOnlyTheFourFunctions) {
 TEST(OlderExportsTest, OfTheProductsLibrariesOnlyMerrowAndTesselAreLinked) {
   const DynamicNames names = ReadDynamicNames(ReadBytes(OSTREL_LEGACY_LIBRARY_PATH));
   ASSERT_FALSE(names.needed.empty()) << "no DT_NEEDED entries were read";
-  for (const char* absent : {"libquillon.so", "libbrantor.so"}) {
-    EXPECT_EQ(names.needed.count(absent), 0u) << absent;
+  std::set<std::string> product;
+  for (const char* name : {"libmerrow.so", "libtessel.so", "libquillon.so", "libbrantor.so"}) {
+    if (names.needed.count(name) != 0) product.insert(name);
   }
+  EXPECT_EQ(product, (std::set<std::string>{"libmerrow.so", "libtessel.so"}));
   // The full build links all four, which shows the reading works.
   const DynamicNames full = ReadDynamicNames(ReadBytes(OSTREL_LIBRARY_PATH));
   EXPECT_EQ(full.needed.count("libquillon.so"), 1u);
