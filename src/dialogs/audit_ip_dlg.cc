@@ -86,13 +86,12 @@ void CAuditIPDlg::OnCommand(ui::DialogWindow* window, int id) {
   DialogController::OnCommand(window, id);
 }
 
-void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
-  int port = 0;
-  if (!ParseDialogInteger(window->GetItemText(kAuditIpPortItem), &port)) {
+bool QueryEnteredServer(ui::DialogWindow* window, int socket_timeout_ms, std::string* ip, int* port,
+                        int* result) {
+  if (!ParseDialogInteger(window->GetItemText(kAuditIpPortItem), port)) {
     window->ShowMessage(OkMessage(text::kAuditIpNotInteger));
-    return;
+    return false;
   }
-  m_nPort = port;
   {
     // Opened as the system does; nothing is written to it.
     platform::RegistryKey key;
@@ -101,17 +100,26 @@ void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
   int fields[4];
   if (ParseAddressFields(window->GetItemText(kAuditIpAddressItem), fields) == 0) {
     window->ShowMessage(OkMessage(text::kAuditIpEnterAddress));
-    return;
+    return false;
   }
-  char ip[16];
-  std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
-  m_strIP = ip;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
+  *ip = text;
 
   ResetAuditTarget();
-  SetAuditTarget(m_strIP.c_str(), m_nPort, 1);
-  CHwAuditClient client(socket_timeout_ms_);
-  const int result = client.QueryIdentity();
+  SetAuditTarget(ip->c_str(), *port, 1);
+  CHwAuditClient client(socket_timeout_ms);
+  *result = client.QueryIdentity();
   client.Close();
+  return true;
+}
+
+void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
+  int port = m_nPort;
+  int result = 0;
+  const bool queried = QueryEnteredServer(window, socket_timeout_ms_, &m_strIP, &port, &result);
+  m_nPort = port;
+  if (!queried) return;
   if (result != 1) {
     window->ShowMessage(OkMessage(text::kAuditIpQueryFailed));
     window->EndDialog(ui::kIdCancel);

@@ -49,6 +49,12 @@ int ParseAddressFields(const std::string& text, int fields[4]);
 // nothing after them.
 bool ParseDialogInteger(std::string_view text, int* value);
 
+// The port and address the operator entered, refused with a message (false)
+// when they can't be read; else the hardware-audit client is pointed at them
+// and asked for the cafe's identity, whose result goes to `result`.
+bool QueryEnteredServer(ui::DialogWindow* window, int socket_timeout_ms, std::string* ip, int* port,
+                        int* result);
+
 // Shows the bar ID and cafe name the server delivered for the operator to
 // confirm; true on Yes.
 bool ConfirmCafeIdentity(ui::DialogWindow* window);

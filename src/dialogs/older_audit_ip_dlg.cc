@@ -33,23 +33,10 @@ void COlderAuditIPDlg::OnCommand(ui::DialogWindow* window, int id) {
 }
 
 void COlderAuditIPDlg::OnOK(ui::DialogWindow* window) {
+  std::string ip;
   int port = 0;
-  if (!ParseDialogInteger(window->GetItemText(kAuditIpPortItem), &port)) {
-    window->ShowMessage(OkMessage(text::kAuditIpNotInteger));
-    return;
-  }
-  int fields[4];
-  if (ParseAddressFields(window->GetItemText(kAuditIpAddressItem), fields) == 0) {
-    window->ShowMessage(OkMessage(text::kAuditIpEnterAddress));
-    return;
-  }
-  char ip[16];
-  std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
-  ResetAuditTarget();
-  SetAuditTarget(ip, port, 1);
-  CHwAuditClient client(socket_timeout_ms_);
-  const int result = client.QueryIdentity();
-  client.Close();
+  int result = 0;
+  if (!QueryEnteredServer(window, socket_timeout_ms_, &ip, &port, &result)) return;
   if (result != 1) {
     window->ShowMessage(OkMessage(text::kAuditIpQueryFailed));
     // A host that already had an address goes on with it.
