@@ -5,6 +5,7 @@
 #include "hwaudit/older_audit.h"
 #include "libostrel/application.h"
 #include "platform/process_exit.h"
+#include "relay/sicent_relay.h"
 #include "report/older_machine_report.h"
 #include "text/startup_texts.h"
 #include "ui/ui.h"
@@ -24,6 +25,7 @@ const WorkerEntry kOlderWorkers[] = {
     {"upload-trigger", false, nullptr, RunOlderUploadTrigger},
     {"hwaudit-queue", false, HardwareAuditServer, RunOlderAuditQueue},
     // Once per system, after those of every process.
+    {"sicent-relay", true, nullptr, RunOlderSicentRelay},
     {"report-poster", true, nullptr, RunOlderReportPoster},
 };
 

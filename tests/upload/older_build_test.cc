@@ -2,11 +2,16 @@
 // libostrel-legacy.so, against centre-sim; and the two builds meeting on
 // disk, the full build reading what the older one left.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "centre/ipport_config.h"
@@ -267,6 +272,47 @@ TEST_F(OlderBuildTest, TwoOlderHostsOnOneSiteNeitherLoseNorResendRecords) {
   EXPECT_EQ(cards.size(), 30u);
   for (const auto& [card, times] : cards) EXPECT_EQ(times, 1) << card;
   EXPECT_EQ(UploadSite::UploadPointer(), kIdLogHeaderSize + 30 * kOlderFrameSize);
+}
+
+// Start-up tests no host name: any host that loads the older library runs
+// its workers, the once-per-system ones in the first such host only.
+TEST_F(OlderBuildTest, WorkersStartInEveryHostAndTheSicentRelayUsesTheOlderConfiguration) {
+  VersionConfigRecord config;
+  SetOlderVersionDefaults(&config);
+  std::strcpy(config.logon_url, "http://older.example/");
+  ASSERT_TRUE(WriteOlderVersionFile(VersionFile(), config).ok());
+  platform::RegistryKey sicent;
+  ASSERT_TRUE(sicent.Create(platform::RegistryHive::kCurrentUser, "SOFTWARE\\Sicent\\wx2003"));
+
+  const std::string host = site_.temp().dir() + "/otherhost";
+  std::filesystem::copy_file(QELKAVENOR_PATH, host);
+  auto start = [&] {
+    auto child = std::make_unique<ChildProcess>(
+        std::vector<std::string>{host, "--library", OSTREL_LEGACY_LIBRARY_PATH});
+    std::string line;
+    EXPECT_TRUE(child->ReadLine(&line));
+    EXPECT_TRUE(line.starts_with("qelkavenor: running")) << line;
+    return child;
+  };
+  auto first = start();
+  auto second = start();
+  auto names = [](const ChildProcess& p) {
+    std::vector<std::string> n = testing::ThreadNames(p.pid());
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  EXPECT_EQ(names(*first), (std::vector<std::string>{"otherhost", "report-poster", "sicent-relay",
+                                                     "upload-trigger"}));
+  EXPECT_EQ(names(*second), (std::vector<std::string>{"otherhost", "upload-trigger"}));
+  std::string url;
+  for (int i = 0; i < 100 && !sicent.GetString("MemCmd", &url); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(url, "http://older.example/");
+  first->Signal(SIGTERM);
+  second->Signal(SIGTERM);
+  EXPECT_EQ(first->Wait(), 0);
+  EXPECT_EQ(second->Wait(), 0);
 }
 
 // The two deliverables meeting on disk: the older build's day of events and
