@@ -1,11 +1,16 @@
 #include "hwaudit/older_audit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "base/fixed_text.h"
 #include "hwaudit/audit_client.h"
+#include "hwaudit/notice_file.h"
+#include "platform/debug_output.h"
 #include "platform/local_time.h"
 #include "platform/registry.h"
+#include "text/hwaudit_texts.h"
 
 namespace ostrel {
 namespace {
@@ -16,7 +21,38 @@ constexpr int64_t kQueuePollMs = 200;
 // After a record the server did not take, the worker rests this long.
 constexpr int64_t kUndeliveredPauseMs = 10000;
 
+// The older client's debugger lines.
+class NoticeDebugLines : public NoticeQueryObserver {
+ public:
+  void Connecting(const AuditTarget& target) override {
+    Line(text::kOlderNoticeServerLine, target.ip.c_str(), target.port);
+  }
+  void ConnectFailed() override { platform::DebugOutput(text::kOlderNoticeConnectFailed); }
+  void Received(size_t bytes) override {
+    Line(text::kOlderNoticeLengthLine, static_cast<int>(bytes));
+  }
+  void Notice(const NOTICE_RECORD& notice) override {
+    Line(text::kOlderNoticeTitleLine, FixedText(notice.title).c_str());
+  }
+
+ private:
+  template <typename... Args>
+  static void Line(const char* format, Args... args) {
+    char line[512];
+    std::snprintf(line, sizeof line, format, args...);
+    platform::DebugOutput(line);
+  }
+};
+
 }  // namespace
+
+int QueryOlderNotices(const std::string& notice_path) {
+  NoticeDebugLines lines;
+  CHwAuditClient client;
+  const int count = client.QueryNotices(notice_path, &lines);
+  client.Close();
+  return count;
+}
 
 bool LoadOlderAuditTarget() {
   platform::RegistryKey key;

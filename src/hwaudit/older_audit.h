@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "base/stop_signal.h"
 #include "hwaudit/audit_records.h"
@@ -24,6 +25,11 @@ inline constexpr int kOlderAuditQueueFull = -1;
 // Makes the product key's two values when missing ("" and "8998"), then
 // takes them as the process's server target. False when no server is set.
 bool LoadOlderAuditTarget();
+
+// Fetches new notices into the notice file (`notice_path`, empty: the host
+// directory's) as the older client does, telling its progress on the
+// debugger output; how many.
+int QueryOlderNotices(const std::string& notice_path = "");
 
 // The events waiting for the server, oldest first.
 class OlderAuditQueue {

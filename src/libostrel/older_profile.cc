@@ -1,6 +1,7 @@
 // The older build's start-up: its own version configuration, the
 // hardware-audit server's address in the product key, workers in every host
 // that loads it, and its worker table.
+#include "dialogs/notice_watch.h"
 #include "dialogs/older_audit_ip_dlg.h"
 #include "hwaudit/older_audit.h"
 #include "libostrel/application.h"
@@ -27,6 +28,7 @@ const WorkerEntry kOlderWorkers[] = {
     // Once per system, after those of every process.
     {"sicent-relay", true, nullptr, RunOlderSicentRelay},
     {"report-poster", true, nullptr, RunOlderReportPoster},
+    {"notice-watch", true, HardwareAuditServer, RunOlderNoticeWatch},
 };
 
 std::span<const WorkerEntry> OlderWorkers() { return kOlderWorkers; }

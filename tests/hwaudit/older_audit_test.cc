@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "hwaudit/audit_client.h"
+#include "platform/debug_output.h"
 #include "platform/registry.h"
 #include "testing/hwaudit_sim.h"
 #include "testing/temp_site.h"
@@ -70,6 +72,32 @@ TEST_F(OlderAuditTest, TheAddressComesFromTheProductKeyWhoseValuesAreMadeWhenMis
   ASSERT_TRUE(key.SetString(kAuditPortValue, "x"));
   EXPECT_TRUE(LoadOlderAuditTarget());
   EXPECT_EQ(CurrentAuditTarget().port, 8998);
+}
+
+TEST_F(OlderAuditTest, TheOlderNoticeQueryTellsItsProgressOnTheDebuggerOutput) {
+  std::vector<std::string> lines;
+  platform::SetDebugOutputHook([&lines](std::string_view line) { lines.emplace_back(line); });
+  // No server to be reached.
+  ASSERT_EQ(SetAuditTarget("127.0.0.1", 1, 1), 1);
+  EXPECT_EQ(QueryOlderNotices(), 0);
+  ASSERT_EQ(lines.size(), 2u);
+  // 硬件通知汇报 服务器  Host:127.0.0.1,Port:1, then 连接硬件失败!
+  EXPECT_EQ(lines[0],
+            "\xd3\xb2\xbc\xfe\xcd\xa8\xd6\xaa\xbb\xe3\xb1\xa8 \xb7\xfe\xce\xf1\xc6\xf7"
+            "  Host:127.0.0.1,Port:1");
+  EXPECT_EQ(lines[1], "\xc1\xac\xbd\xd3\xd3\xb2\xbc\xfe\xca\xa7\xb0\xdc!");
+
+  lines.clear();
+  HwAuditSim sim({"--notice", "Centre|First|2026-01-02 03:04:05", "--notice",
+                  "Centre|Second|2026-01-02 03:04:06"});
+  ASSERT_EQ(SetAuditTarget("127.0.0.1", sim.port(), 1), 1);
+  EXPECT_EQ(QueryOlderNotices(), 2);
+  platform::SetDebugOutputHook(nullptr);
+  ASSERT_EQ(lines.size(), 4u);
+  // 有通知内容，标题:%s for each, then 获取到硬件通知汇报返回数据内容长度:674
+  EXPECT_EQ(lines[1], "\xd3\xd0\xcd\xa8\xd6\xaa\xc4\xda\xc8\xdd\xa3\xac\xb1\xea\xcc\xe2:First");
+  EXPECT_EQ(lines[2], "\xd3\xd0\xcd\xa8\xd6\xaa\xc4\xda\xc8\xdd\xa3\xac\xb1\xea\xcc\xe2:Second");
+  EXPECT_NE(lines[3].find(":674"), std::string::npos) << lines[3];
 }
 
 TEST_F(OlderAuditTest, TheQueueHoldsAtMostItsLimitAndRefusesMoreWithMinusOne) {
