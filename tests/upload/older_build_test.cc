@@ -21,6 +21,7 @@
 #include "testing/centre_sim.h"
 #include "testing/child_process.h"
 #include "testing/program_run.h"
+#include "upload/older_upload.h"
 #include "upload_site.h"
 #include "versioncfg/older_version_config.h"
 #include "versioncfg/version_file.h"
@@ -211,6 +212,65 @@ TEST_F(OlderBuildTest, ARefusedRecordStaysFirstInLineForTheNextRun) {
   EXPECT_EQ(lines[1].card, UploadSite::CardNumber(2));
   EXPECT_EQ(lines[2].card, UploadSite::CardNumber(2));
   EXPECT_EQ(lines[3].card, UploadSite::CardNumber(3));
+}
+
+TEST_F(OlderBuildTest, HostileRepliesLeaveTheRecordUnreadForTheNextRun) {
+  for (int n = 1; n <= 3; ++n) OlderLogOn(n);
+  for (const char* answer : {"close", "oversize", "partial:100:10", "empty", "text:busy"}) {
+    SCOPED_TRACE(answer);
+    CentreSim sim({"--answer", std::string("uplog=") + answer, "--answer", "uplog=ok"});
+    PointAt(sim.port());
+    const testing::ProgramRun up = Older({"upload"});
+    ASSERT_TRUE(sim.WaitFor("] closed", 1));
+    if (std::string(answer) == "text:busy") {
+      // An answer that is neither: the same line again on the connection.
+      EXPECT_EQ(up.status, 0) << up.output;
+      EXPECT_EQ(ReceivedLines(sim.Lines()).size(), 4u);
+      EXPECT_EQ(UploadSite::UploadPointer(), kIdLogHeaderSize + 3 * kOlderFrameSize);
+    } else {
+      EXPECT_EQ(up.status, 1) << up.output;
+      EXPECT_EQ(UploadSite::UploadPointer(), kIdLogHeaderSize);
+    }
+    // Back to the start for the next answer.
+    std::string bytes = ReadBytes(UploadSite::DailyLog());
+    ID_HEAD_LOG head = HeaderOf(bytes);
+    head.upload_pointer = kIdLogHeaderSize;
+    std::memcpy(bytes.data(), &head, sizeof head);
+    ASSERT_TRUE(platform::WriteFileAtomic(UploadSite::DailyLog(), bytes).ok());
+  }
+}
+
+TEST_F(OlderBuildTest, ADamagedFrameIsSetAsideAndTheRecordsBehindItGoOut) {
+  CentreSim sim;
+  PointAt(sim.port());
+  for (int n = 1; n <= 3; ++n) OlderLogOn(n);
+  std::string bytes = ReadBytes(UploadSite::DailyLog());
+  bytes[kIdLogHeaderSize + kOlderFrameSize] = 0x01;  // the second frame's zero prefix
+  ASSERT_TRUE(platform::WriteFileAtomic(UploadSite::DailyLog(), bytes).ok());
+  const testing::ProgramRun up = Older({"upload"});
+  EXPECT_EQ(up.status, 0) << up.output;
+  ASSERT_TRUE(sim.WaitFor("] closed", 1));
+  const auto lines = ReceivedLines(sim.Lines());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].card, UploadSite::CardNumber(1));
+  EXPECT_EQ(lines[1].card, UploadSite::CardNumber(3));
+  EXPECT_EQ(ReadBytes(UploadSite::DailyLog() + ".bad").size(), kOlderFrameSize);
+  EXPECT_EQ(UploadSite::UploadPointer(), kIdLogHeaderSize + 3 * kOlderFrameSize);
+}
+
+// The older trigger does not look at the log: every period it runs an
+// upload, records or none.
+TEST_F(OlderBuildTest, TheTriggerUploadsEveryPeriodWithoutLookingAtTheLog) {
+  CentreSim sim;
+  PointAt(sim.port());
+  StopSignal stop;
+  std::thread trigger([&] { RunOlderUploadTriggerEvery(stop, 100); });
+  EXPECT_TRUE(sim.WaitFor("handshake head=58 0e 04 58", 2));
+  OlderLogOn(1);
+  EXPECT_TRUE(sim.WaitFor("uplog", 1));
+  stop.Raise();
+  trigger.join();
+  EXPECT_EQ(UploadSite::UploadPointer(), kIdLogHeaderSize + kOlderFrameSize);
 }
 
 // What both builds do alike, with each build's request version.
