@@ -49,17 +49,18 @@ std::string OlderVersionConfigPath() {
 }
 
 const VersionConfigRecord& OlderVersionConfig() {
-  static const VersionConfigRecord* const config = [] {
-    auto* record = new VersionConfigRecord;
-    SetOlderVersionDefaults(record);
+  // Plain bytes in the library's own storage: nothing to free at unload.
+  static const VersionConfigRecord config = [] {
+    VersionConfigRecord record;
+    SetOlderVersionDefaults(&record);
     const std::string path = OlderVersionConfigPath();
-    if (!ReadOlderVersionFile(path, record)) {
-      const platform::Status saved = WriteOlderVersionFile(path, *record);
+    if (!ReadOlderVersionFile(path, &record)) {
+      const platform::Status saved = WriteOlderVersionFile(path, record);
       if (!saved.ok()) QelTrace("%s: %s", path.c_str(), saved.ToString().c_str());
     }
     return record;
   }();
-  return *config;
+  return config;
 }
 
 }  // namespace ostrel

@@ -60,9 +60,9 @@ TEST_F(OlderStoreTest, ANewLogGetsTheOlderHeaderAndPlainFrames) {
   AppendOlder(1, 2);
   EXPECT_EQ(LogSize(), 850);  // the older build's two records
   const ID_HEAD_LOG head = Header();
-  EXPECT_EQ(head.version, kIdLogVersionPlain);
-  EXPECT_EQ(head.upload_pointer, kIdLogHeaderSize);
-  EXPECT_EQ(head.audit_pointer, 0u);
+  EXPECT_EQ(+head.version, kIdLogVersionPlain);
+  EXPECT_EQ(+head.upload_pointer, kIdLogHeaderSize);
+  EXPECT_EQ(+head.audit_pointer, 0u);
   // No "LogLastTime" note: the older build keeps none.
   EXPECT_FALSE(platform::PathExists(site_.root() + "/qel.ini"));
 }
@@ -71,7 +71,7 @@ TEST_F(OlderStoreTest, ALogTheFullBuildBeganKeepsItsFramedFormat) {
   const ID_LOG_RECORD first = Record(1);
   ASSERT_TRUE(idlog::Writer().Append(TodaysLog().c_str(), &first, sizeof first));
   AppendOlder(2, 1);
-  EXPECT_EQ(Header().version, kIdLogVersionFramed);
+  EXPECT_EQ(+Header().version, kIdLogVersionFramed);
   EXPECT_EQ(LogSize(), 100 + 2 * 377);
   idlog::Reader reader(kUploadReader);
   ID_LOG_RECORD got;
@@ -103,8 +103,8 @@ TEST_F(OlderStoreTest, AnAdvanceNeverMovesBackWhatAnotherProcessAdvanced) {
   ASSERT_EQ(other.Wait(), 0);
   ASSERT_TRUE(slow.Advance(sizeof got));
   const ID_HEAD_LOG head = Header();
-  EXPECT_EQ(head.upload_pointer, 100u + 3 * 375);
-  EXPECT_EQ(head.audit_pointer, 0u) << "the older header keeps its unset audit pointer";
+  EXPECT_EQ(+head.upload_pointer, 100u + 3 * 375);
+  EXPECT_EQ(+head.audit_pointer, 0u) << "the older header keeps its unset audit pointer";
   EXPECT_EQ(LogSize(), 100 + 5 * 375);
   // The next read goes on where the other process stopped.
   ASSERT_TRUE(slow.Read(&got, sizeof got, kPlainDailyLog, nullptr, 0));

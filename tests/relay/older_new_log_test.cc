@@ -112,7 +112,7 @@ TEST_F(OlderNewLogTest, ACardNotFoundTakesTheEmptyRowAndTheDefaults) {
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(FixedText(written[0].user_name), kOlderUnknownUser);
   EXPECT_EQ(FixedText(written[0].cert_number), "PC01");
-  EXPECT_EQ(written[0].cert_type, 99);
+  EXPECT_EQ(+written[0].cert_type, 99);
   EXPECT_EQ(FixedText(written[0].reg_text2), "");
 }
 

@@ -95,9 +95,9 @@ TEST_F(OlderBuildTest, EventsGoToAVersion20PlainDailyLogWithoutAuditPointer) {
   ASSERT_EQ(bytes.size(), kIdLogHeaderSize + 3 * kOlderFrameSize);
   const ID_HEAD_LOG head = HeaderOf(bytes);
   EXPECT_EQ(std::memcmp(head.signature, "m3kqv7Hweld52pan", 16), 0);
-  EXPECT_EQ(head.version, kIdLogVersionPlain);
-  EXPECT_EQ(head.upload_pointer, kIdLogHeaderSize);
-  EXPECT_EQ(head.audit_pointer, 0u);
+  EXPECT_EQ(+head.version, kIdLogVersionPlain);
+  EXPECT_EQ(+head.upload_pointer, kIdLogHeaderSize);
+  EXPECT_EQ(+head.audit_pointer, 0u);
   for (int n = 1; n <= 3; ++n) {
     const size_t frame = kIdLogHeaderSize + (n - 1) * kOlderFrameSize;
     EXPECT_EQ(bytes[frame], 0);
@@ -105,7 +105,7 @@ TEST_F(OlderBuildTest, EventsGoToAVersion20PlainDailyLogWithoutAuditPointer) {
     ID_LOG_RECORD record;
     std::memcpy(&record, bytes.data() + frame + 2, sizeof record);
     EXPECT_STREQ(record.card_number, UploadSite::CardNumber(n).c_str());
-    EXPECT_EQ(record.event_kind, 1);
+    EXPECT_EQ(+record.event_kind, 1);
   }
   // No other log of the full build's is made.
   EXPECT_FALSE(platform::PathExists(UploadSite::DailyLog() + ".bad"));
@@ -117,12 +117,12 @@ TEST_F(OlderBuildTest, StartUpWritesItsConfigurationAndTheAuditAddressValues) {
   ASSERT_EQ(sealed.size(), kOlderVersionFileSize);
   VersionConfigRecord record;
   ASSERT_TRUE(ReadOlderVersionFile(VersionFile(), &record));
-  EXPECT_EQ(record.version_number, kOlderVersionNumber);
-  EXPECT_EQ(record.initialised, 1u);
-  EXPECT_EQ(record.check_names, 1u);
-  EXPECT_EQ(record.check_documents, 1u);
-  EXPECT_EQ(record.centre_failure_limit, 30u);
-  EXPECT_EQ(record.machine_report_interval, 900u);
+  EXPECT_EQ(+record.version_number, kOlderVersionNumber);
+  EXPECT_EQ(+record.initialised, 1u);
+  EXPECT_EQ(+record.check_names, 1u);
+  EXPECT_EQ(+record.check_documents, 1u);
+  EXPECT_EQ(+record.centre_failure_limit, 30u);
+  EXPECT_EQ(+record.machine_report_interval, 900u);
   platform::RegistryKey key;
   ASSERT_TRUE(key.Open(platform::RegistryHive::kLocalMachine, platform::kProductKey));
   std::string server, port;
@@ -159,7 +159,7 @@ TEST_F(OlderBuildTest, ADamagedOrWrongSizedConfigurationIsReplacedByTheDefaults)
   ASSERT_TRUE(WriteOlderVersionFile(VersionFile(), record).ok());
   VersionConfigRecord read;
   ASSERT_TRUE(ReadOlderVersionFile(VersionFile(), &read));
-  EXPECT_EQ(read.machine_report_interval, 120u);
+  EXPECT_EQ(+read.machine_report_interval, 120u);
 
   std::string sealed = ReadBytes(VersionFile());
   sealed[40] ^= 0x01;
@@ -167,7 +167,7 @@ TEST_F(OlderBuildTest, ADamagedOrWrongSizedConfigurationIsReplacedByTheDefaults)
   EXPECT_FALSE(ReadOlderVersionFile(VersionFile(), &read));
   ASSERT_EQ(Older({"machineinfo", "1", "1", "1"}).status, 0);
   ASSERT_TRUE(ReadOlderVersionFile(VersionFile(), &read));
-  EXPECT_EQ(read.machine_report_interval, 900u);
+  EXPECT_EQ(+read.machine_report_interval, 900u);
 
   // The full build's 2540-byte file is not the older build's.
   VersionConfigRecord full;
@@ -408,7 +408,7 @@ TEST_F(OlderBuildTest, TheFullBuildUploadsTheOlderLogAndTakesOverItsConfiguratio
   }
   // The log keeps the older format; the full build's counts read it.
   const std::string log = ReadBytes(UploadSite::DailyLog());
-  EXPECT_EQ(HeaderOf(log).version, kIdLogVersionPlain);
+  EXPECT_EQ(+HeaderOf(log).version, kIdLogVersionPlain);
   EXPECT_EQ(log.size(), kIdLogHeaderSize + 20 * kOlderFrameSize);
   EXPECT_NE(Full({"counts"}).output.find("today      records 20  uploaded 20"), std::string::npos);
 
@@ -420,7 +420,7 @@ TEST_F(OlderBuildTest, TheFullBuildUploadsTheOlderLogAndTakesOverItsConfiguratio
   ASSERT_TRUE(ReadVersionFile(VersionFile(), &now, &format));
   EXPECT_EQ(format, VersionFileFormat::kCurrent);
   EXPECT_EQ(std::memcmp(&now, &older, kOlderVersionRecordSize), 0);
-  EXPECT_EQ(now.version_number, kOlderVersionNumber);
+  EXPECT_EQ(+now.version_number, kOlderVersionNumber);
 }
 
 }  // namespace
