@@ -91,7 +91,7 @@ int CCenterClient::RecvData(void* buffer, int length) {
 
 int CCenterClient::SendRequest(uint8_t command, const char* body, size_t length) {
   std::memset(m_stPacket, 0, sizeof m_stPacket);
-  PACKET_HEAD h = MakePacketHead(command, static_cast<uint32_t>(length));
+  PACKET_HEAD h = MakePacketHead(command, static_cast<uint32_t>(length), packet_version_);
   std::memcpy(m_stPacket, &h, sizeof h);
   // Head and body leave together, in one send.
   platform::SendPiece pieces[] = {{m_stPacket, sizeof h}, {body, length}};
@@ -125,7 +125,8 @@ int CCenterClient::RqUpEnd() { return SendMarker(kUpEndMarker); }
 
 int CCenterClient::RqSendMachineInfo(const void* data, int length) {
   const size_t announced = length > 0 ? static_cast<size_t>(length) : 0;
-  PACKET_HEAD h = MakePacketHead(kCmdMachineInfo, static_cast<uint32_t>(announced));
+  PACKET_HEAD h =
+      MakePacketHead(kCmdMachineInfo, static_cast<uint32_t>(announced), packet_version_);
   const size_t body = data != nullptr ? announced : 0;
   platform::SendPiece pieces[] = {{&h, sizeof h}, {data, body}};
   size_t sent = 0;

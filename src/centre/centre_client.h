@@ -27,7 +27,10 @@ class CCenterClient {
   // the connection ends it cleanly; a larger one is left unread.
   static constexpr uint32_t kMaxDrainLength = 64 * 1024;
 
-  explicit CCenterClient(const CentreTimeouts& timeouts = {}) : timeouts_(timeouts) {}
+  // `packet_version` goes into the head of every request.
+  explicit CCenterClient(const CentreTimeouts& timeouts = {},
+                         uint8_t packet_version = kPacketVersion)
+      : timeouts_(timeouts), packet_version_(packet_version) {}
   virtual ~CCenterClient();
   CCenterClient(const CCenterClient&) = delete;
   CCenterClient& operator=(const CCenterClient&) = delete;
@@ -85,6 +88,7 @@ class CCenterClient {
   platform::SocketHandle socket_ = platform::kInvalidSocket;
   CentreTimeouts timeouts_;
   int64_t reply_deadline_ms_ = 0;  // of the reply being received
+  uint8_t packet_version_;
 };
 
 }  // namespace ostrel

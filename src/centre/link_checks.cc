@@ -22,9 +22,9 @@ void PutMessage(const char* message, char* out, int size) {
 
 }  // namespace
 
-int VerifyBarId(const char* host, int port, const char* check_text,
-                const CentreTimeouts& timeouts) {
-  CCenterClient client(timeouts);
+int VerifyBarId(const char* host, int port, const char* check_text, const CentreTimeouts& timeouts,
+                uint8_t packet_version) {
+  CCenterClient client(timeouts, packet_version);
   if (!client.Connect(host, port)) {
     PrintCentreMessage(text::kVerifyConnectFailed);
     return 0;

@@ -10,7 +10,7 @@ namespace ostrel {
 // Sends the check text to the centre: 2 it answered "OK...", 1 "Error...",
 // 0 no answer or any other.
 int VerifyBarId(const char* host, int port, const char* check_text,
-                const CentreTimeouts& timeouts = {});
+                const CentreTimeouts& timeouts = {}, uint8_t packet_version = kPacketVersion);
 
 // 1 when a TCP connection to host:port can be made within 2 s, else 0; the
 // matching text into `message`, at most `size` bytes, terminated when it fits.

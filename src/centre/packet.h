@@ -25,6 +25,8 @@ static_assert(offsetof(PACKET_HEAD, length_be) == 4);
 
 inline constexpr uint8_t kPacketMagic = 0x58;
 inline constexpr uint8_t kPacketVersion = 0x1E;
+// The older build's requests carry this version instead.
+inline constexpr uint8_t kOlderPacketVersion = 0x0E;
 
 inline constexpr uint8_t kCmdCheckVer = 2;
 inline constexpr uint8_t kCmdHandShake = 4;
@@ -40,8 +42,9 @@ inline constexpr uint8_t kUpEndMarker[8] = {0x58, 0x58, 0x05, 0x58, 0, 0, 0, 0};
 inline constexpr size_t kPacketBufferSize = 5008;
 inline constexpr size_t kMaxBodyLength = kPacketBufferSize - sizeof(PACKET_HEAD);
 
-inline PACKET_HEAD MakePacketHead(uint8_t command, uint32_t length) {
-  PACKET_HEAD head{kPacketMagic, kPacketVersion, command, kPacketMagic, {}};
+inline PACKET_HEAD MakePacketHead(uint8_t command, uint32_t length,
+                                  uint8_t version = kPacketVersion) {
+  PACKET_HEAD head{kPacketMagic, version, command, kPacketMagic, {}};
   StoreBigEndian32(head.length_be, length);
   return head;
 }

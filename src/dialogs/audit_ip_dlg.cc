@@ -16,9 +16,9 @@ namespace {
 
 constexpr char kProductKey[] = "SOFTWARE\\QelCorp\\Kavenor";
 
-// The framework's integer exchange: optional blanks and sign, digits, and
-// nothing after them.
-bool ParseInteger(std::string_view text, int* value) {
+}  // namespace
+
+bool ParseDialogInteger(std::string_view text, int* value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   bool negative = false;
@@ -37,8 +37,6 @@ bool ParseInteger(std::string_view text, int* value) {
   *value = static_cast<int>(n);
   return true;
 }
-
-}  // namespace
 
 int ParseAddressFields(const std::string& text, int fields[4]) {
   int filled = 0;
@@ -88,13 +86,12 @@ void CAuditIPDlg::OnCommand(ui::DialogWindow* window, int id) {
   DialogController::OnCommand(window, id);
 }
 
-void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
-  int port = 0;
-  if (!ParseInteger(window->GetItemText(kAuditIpPortItem), &port)) {
+bool QueryEnteredServer(ui::DialogWindow* window, int socket_timeout_ms, std::string* ip, int* port,
+                        int* result) {
+  if (!ParseDialogInteger(window->GetItemText(kAuditIpPortItem), port)) {
     window->ShowMessage(OkMessage(text::kAuditIpNotInteger));
-    return;
+    return false;
   }
-  m_nPort = port;
   {
     // Opened as the system does; nothing is written to it.
     platform::RegistryKey key;
@@ -103,17 +100,26 @@ void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
   int fields[4];
   if (ParseAddressFields(window->GetItemText(kAuditIpAddressItem), fields) == 0) {
     window->ShowMessage(OkMessage(text::kAuditIpEnterAddress));
-    return;
+    return false;
   }
-  char ip[16];
-  std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
-  m_strIP = ip;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", fields[0], fields[1], fields[2], fields[3]);
+  *ip = text;
 
   ResetAuditTarget();
-  SetAuditTarget(m_strIP.c_str(), m_nPort, 1);
-  CHwAuditClient client(socket_timeout_ms_);
-  const int result = client.QueryIdentity();
+  SetAuditTarget(ip->c_str(), *port, 1);
+  CHwAuditClient client(socket_timeout_ms);
+  *result = client.QueryIdentity();
   client.Close();
+  return true;
+}
+
+void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
+  int port = m_nPort;
+  int result = 0;
+  const bool queried = QueryEnteredServer(window, socket_timeout_ms_, &m_strIP, &port, &result);
+  m_nPort = port;
+  if (!queried) return;
   if (result != 1) {
     window->ShowMessage(OkMessage(text::kAuditIpQueryFailed));
     window->EndDialog(ui::kIdCancel);
@@ -124,6 +130,10 @@ void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
     config.SetAuditIp(m_strIP.c_str());
     config.SetAuditPort(m_nPort);
   }
+  if (ConfirmCafeIdentity(window)) window->EndDialog(ui::kIdOk);
+}
+
+bool ConfirmCafeIdentity(ui::DialogWindow* window) {
   char bar_id[21] = {};
   std::string cafe_name;
   {
@@ -136,7 +146,7 @@ void CAuditIPDlg::OnOK(ui::DialogWindow* window) {
   question.text = PrintfText(text::kAuditIpConfirm, bar_id, cafe_name.c_str());
   question.buttons = ui::Buttons::kYesNo;
   question.icon = ui::Icon::kQuestion;
-  if (window->ShowMessage(question) == ui::kIdYes) window->EndDialog(ui::kIdOk);
+  return window->ShowMessage(question) == ui::kIdYes;
 }
 
 }  // namespace ostrel

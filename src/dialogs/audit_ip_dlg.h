@@ -5,6 +5,7 @@
 #define OSTREL_DIALOGS_AUDIT_IP_DLG_H_
 
 #include <string>
+#include <string_view>
 
 #include "centre/tcp_socket.h"
 #include "ui/ui.h"
@@ -43,6 +44,20 @@ class CAuditIPDlg : public ui::DialogController {
 // first field is filled): how many fields are filled, and the address with
 // the empty ones 0 and each at most 255.
 int ParseAddressFields(const std::string& text, int fields[4]);
+
+// The framework's integer exchange: optional blanks and sign, digits, and
+// nothing after them.
+bool ParseDialogInteger(std::string_view text, int* value);
+
+// The port and address the operator entered, refused with a message (false)
+// when they can't be read; else the hardware-audit client is pointed at them
+// and asked for the cafe's identity, whose result goes to `result`.
+bool QueryEnteredServer(ui::DialogWindow* window, int socket_timeout_ms, std::string* ip, int* port,
+                        int* result);
+
+// Shows the bar ID and cafe name the server delivered for the operator to
+// confirm; true on Yes.
+bool ConfirmCafeIdentity(ui::DialogWindow* window);
 
 }  // namespace ostrel
 

@@ -3,6 +3,7 @@
 #include "dialogs/notice_dlg.h"
 #include "hwaudit/audit_client.h"
 #include "hwaudit/notice_file.h"
+#include "hwaudit/older_audit.h"
 
 namespace ostrel {
 
@@ -31,5 +32,27 @@ void RunNoticeWatchWith(const StopSignal& stop, const NoticeWatchOptions& option
 }
 
 void RunNoticeWatch(const StopSignal& stop) { RunNoticeWatchWith(stop, {}); }
+
+bool RunOlderNoticeCycle(const NoticeWatchOptions& options) {
+  QueryOlderNotices(options.notice_path);
+  uint32_t shown = 0;
+  uint32_t count = 0;
+  {
+    CNoticeFile file;
+    file.Open(false, options.notice_path);
+    shown = file.GetShownCount();
+    count = file.GetCount();
+  }
+  if (count == shown) return false;
+  CNoticeDlg dialog(options.notice_path);
+  dialog.DoModal();
+  return true;
+}
+
+void RunOlderNoticeWatch(const StopSignal& stop) {
+  do {
+    RunOlderNoticeCycle({});
+  } while (!stop.WaitFor(kNoticeWatchPeriodMs));
+}
 
 }  // namespace ostrel

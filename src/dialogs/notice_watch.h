@@ -24,9 +24,14 @@ struct NoticeWatchOptions {
 // shown.
 bool RunNoticeCycle(const NoticeWatchOptions& options);
 
+// The older build's cycle: fetched by the older client, the dialog shown
+// whenever the count differs from the shown one.
+bool RunOlderNoticeCycle(const NoticeWatchOptions& options);
+
 // The worker, until `stop`.
 void RunNoticeWatch(const StopSignal& stop);
 void RunNoticeWatchWith(const StopSignal& stop, const NoticeWatchOptions& options);
+void RunOlderNoticeWatch(const StopSignal& stop);
 
 }  // namespace ostrel
 

@@ -138,8 +138,12 @@ int CHwAuditClient::QueryIdentity(const std::string& notice_path) {
   return notices.WriteBarInfo(reply);
 }
 
-int CHwAuditClient::QueryNotices(const std::string& notice_path) {
-  if (!Connect()) return 0;
+int CHwAuditClient::QueryNotices(const std::string& notice_path, NoticeQueryObserver* observer) {
+  if (observer != nullptr) observer->Connecting(CurrentAuditTarget());
+  if (!Connect()) {
+    if (observer != nullptr) observer->ConnectFailed();
+    return 0;
+  }
   uint8_t query[kAuditRequestSize];
   BuildNoticeQuery(query, Now());
   if (socket_.Send(query, sizeof query) <= 0) {
@@ -151,9 +155,13 @@ int CHwAuditClient::QueryNotices(const std::string& notice_path) {
   int count = 0;
   NOTICE_RECORD notice;
   // Records may arrive in any pieces; one the peer cut short is dropped.
+  size_t received = 0;
   while (ReceiveFull(&notice, sizeof notice) == sizeof notice) {
+    received += sizeof notice;
+    if (observer != nullptr) observer->Notice(notice);
     if (notices.AppendNotice(notice) == 1) ++count;
   }
+  if (observer != nullptr) observer->Received(received);
   notices.Close();
   socket_.Close();
   return count;

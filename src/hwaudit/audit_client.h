@@ -38,6 +38,19 @@ int SetAuditTarget(const char* ip, int port, int mode);
 // Clears the address and port, mode 1. Always 1.
 int ResetAuditTarget();
 
+struct NOTICE_RECORD;
+
+// What a notice query meets, for a build that reports its progress.
+class NoticeQueryObserver {
+ public:
+  virtual ~NoticeQueryObserver() = default;
+  virtual void Connecting(const AuditTarget& target) = 0;
+  virtual void ConnectFailed() = 0;
+  // The bytes of notices received, once all arrived.
+  virtual void Received(size_t bytes) = 0;
+  virtual void Notice(const NOTICE_RECORD& notice) = 0;
+};
+
 class CHwAuditClient {
  public:
   // `timeout_ms`: receive and send time-out of every exchange.
@@ -64,7 +77,7 @@ class CHwAuditClient {
   // result when sending failed.
   int QueryIdentity(const std::string& notice_path = "");
   // Fetches new notices and appends them to the notice file; how many.
-  int QueryNotices(const std::string& notice_path = "");
+  int QueryNotices(const std::string& notice_path = "", NoticeQueryObserver* observer = nullptr);
 
  private:
   // Receives until `size` bytes arrived, the peer closed, or an error;

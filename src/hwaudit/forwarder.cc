@@ -12,9 +12,10 @@ namespace {
 
 uint32_t Now() { return static_cast<uint32_t>(platform::NowSeconds()); }
 
-// Up to four attempts with their waits; true once the server said "OK".
-// Any other text gets one more send at once.
-bool Deliver(HW_LOG_RECORD* request, const StopSignal& stop, const ForwarderTimings& timings) {
+}  // namespace
+
+bool DeliverLogRecord(HW_LOG_RECORD* request, const StopSignal& stop,
+                      const ForwarderTimings& timings) {
   CHwAuditClient client(timings.socket_timeout_ms);
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt > 0 && stop.WaitFor(timings.retry_waits_ms[attempt - 1])) return false;
@@ -30,8 +31,6 @@ bool Deliver(HW_LOG_RECORD* request, const StopSignal& stop, const ForwarderTimi
   return false;
 }
 
-}  // namespace
-
 ForwarderPass RunForwarderPass(const StopSignal& stop, const ForwarderTimings& timings) {
   ForwarderPass pass;
   platform::NamedMutex turn(kForwarderLockName);
@@ -46,7 +45,7 @@ ForwarderPass RunForwarderPass(const StopSignal& stop, const ForwarderTimings& t
     ID_LOG_RECORD record{};
     if (!reader.Read(&record, sizeof record, kPlainDailyLog, "", 0)) break;
     HW_LOG_RECORD request = BuildLogRecord(record, Now());
-    if (!Deliver(&request, stop, timings) || !reader.Advance(sizeof record)) {
+    if (!DeliverLogRecord(&request, stop, timings) || !reader.Advance(sizeof record)) {
       pass.held_up = true;
       break;
     }

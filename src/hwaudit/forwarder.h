@@ -9,6 +9,7 @@
 
 #include "base/stop_signal.h"
 #include "centre/tcp_socket.h"
+#include "hwaudit/audit_records.h"
 
 namespace ostrel {
 
@@ -28,6 +29,12 @@ struct ForwarderPass {
   bool held_up = false;  // a record was left unaccepted (or the pointer stuck)
   bool skipped = false;  // another forwarder had the turn
 };
+
+// Up to four attempts at one record, with the waits before the second,
+// third and fourth; true once the server said "OK". Any other text gets one
+// more send at once. False too when `stop` is raised during a wait.
+bool DeliverLogRecord(HW_LOG_RECORD* request, const StopSignal& stop,
+                      const ForwarderTimings& timings = {});
 
 // One pass: sends records until none is left, one is not accepted after
 // every attempt, or `stop` is raised (a wait then ends at once).

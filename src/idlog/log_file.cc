@@ -23,6 +23,12 @@ void InitHeader(ID_HEAD_LOG* head) {
   head->audit_pointer = kIdLogHeaderSize;
 }
 
+void InitOlderHeader(ID_HEAD_LOG* head) {
+  InitHeader(head);
+  head->version = kIdLogVersionPlain;
+  head->audit_pointer = 0;
+}
+
 bool KnownVersion(uint32_t version) {
   return version == kIdLogVersionFramed || version == kIdLogVersionPlain;
 }

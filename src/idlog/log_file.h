@@ -22,6 +22,9 @@ inline bool ValidRecordLength(uint64_t length) { return length > 0 && length <= 
 
 // A new file's header: signature, version 21, both read pointers at 100.
 void InitHeader(ID_HEAD_LOG* head);
+// The older build's: version 20, the upload pointer at 100 and no
+// hardware-audit pointer (0, which readers take as 100).
+void InitOlderHeader(ID_HEAD_LOG* head);
 
 // True for the versions that say how the frames look (20 and 21).
 bool KnownVersion(uint32_t version);

@@ -72,6 +72,28 @@ bool Writer::Append(const char* path, const void* record, uint32_t length) {
   return AppendFrame(path, record, length, /*note_time=*/true);
 }
 
+bool Writer::AppendOlderDaily(const void* record, uint32_t length) {
+  char name[kLogNameSize];
+  if (DailyLogName(name, sizeof name, 0, kPlainDailyLog, nullptr, 0) != 1) return false;
+  try {
+    // Held across both steps (the lock is recursive), so no other append
+    // finds the file between its header and its first frame.
+    LogLock lock;
+    if (!lock.held()) return false;
+    platform::FileStatus status;
+    const auto log = OpenLogFile(name, LogAccess::kCreate, &status);
+    if (!log || status.size < 0) return false;
+    if (status.size < kIdLogHeaderSize) {
+      ID_HEAD_LOG head;
+      InitOlderHeader(&head);
+      if (!log->file.WriteAt(0, &head, sizeof head)) return false;
+    }
+    return AppendFrame(name, record, length, /*note_time=*/false);
+  } catch (...) {
+    return false;
+  }
+}
+
 int Writer::AppendToServerLogs(const void* record, uint32_t length) {
   int written = 0;
   try {

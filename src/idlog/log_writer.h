@@ -21,6 +21,9 @@ class Writer {
   // Appends one frame to the log at `path` (created with a new header when
   // missing) and notes the time as "LogLastTime". False on any failure.
   bool Append(const char* path, const void* record, uint32_t length);
+  // The older build's append: today's plain daily log only, made with the
+  // older header when it has none yet; no "LogLastTime".
+  bool AppendOlderDaily(const void* record, uint32_t length);
   // Appends to today's log of every server in "sncfg.ini" (read afresh);
   // one that fails does not stop the others. The number of copies written.
   int AppendToServerLogs(const void* record, uint32_t length);

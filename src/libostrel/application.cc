@@ -3,43 +3,35 @@
 #include <mutex>
 
 #include "base/library_state.h"
-#include "libostrel/audit_startup.h"
 #include "platform/env.h"
-#include "platform/process_exit.h"
 #include "platform/thread.h"
-#include "text/startup_texts.h"
-#include "ui/ui.h"
-#include "versioncfg/version_config.h"
 
 namespace ostrel {
 
 bool Application::InitInstance() {
-  // The first accessor of the process fills the shared block and reloads
-  // the file into it.
-  VersionConfig config;
   ClearLibraryStopping();
-  if (config->initialised == 0) {
+  auto config = std::make_unique<VersionConfigRecord>();
+  if (!profile_.open(config.get(), &reset_marker_)) {
     SetLibraryRefused(true);
-    ui::ShowMessage(text::kStartupRefused);
     return false;
   }
   SetLibraryRefused(false);
-  if (config->hardware_audit_mode == 1 && !SettleAuditServer(config.record(), &reset_marker_)) {
-    platform::EndProcessNow(0);
+
+  if (profile_.registration_client != nullptr &&
+      platform::HostExecutableName() != profile_.registration_client) {
+    return true;
   }
 
-  if (platform::HostExecutableName() != kRegistrationClientName) return true;
-
   auto start_all = [&](bool once_per_system) {
-    for (const WorkerEntry& worker : Workers()) {
+    for (const WorkerEntry& worker : profile_.workers()) {
       if (worker.once_per_system != once_per_system) continue;
-      if (worker.wanted != nullptr && !worker.wanted(config.record())) continue;
+      if (worker.wanted != nullptr && !worker.wanted(*config)) continue;
       workers_.Start(worker.name, worker.run);
     }
   };
   start_all(false);
   // A marker that cannot be made at all counts as first in the system.
-  main_marker_ = std::make_unique<platform::ProcessMarker>(kMainMarkerName);
+  main_marker_ = std::make_unique<platform::ProcessMarker>(profile_.main_marker);
   if (!main_marker_->already_exists()) start_all(true);
   return true;
 }
@@ -60,10 +52,10 @@ Application* g_app = nullptr;
 
 }  // namespace
 
-void StartLibrary() {
+void StartLibrary(const BuildProfile& profile) {
   std::lock_guard<std::mutex> lock(g_app_mu);
   if (g_app != nullptr) return;
-  g_app = new Application;
+  g_app = new Application(profile);
   g_app->InitInstance();
   // At process exit the library's static objects are destroyed before its
   // unload routine runs; stopping the workers here, registered after every

@@ -6,6 +6,7 @@
 #include "centre/link_checks.h"
 #include "dialogs/audit_ip_dlg.h"
 #include "hwaudit/reg_info.h"
+#include "libostrel/guarded.h"
 #include "ostrel/id_log.h"
 #include "ostrel/ostrel.h"
 #include "relay/host_exit.h"
@@ -14,32 +15,18 @@
 #include "upload/handshake.h"
 #include "upload/upload_run.h"
 
-namespace {
-
-// Runs `body` unless the library is inert; `failure` when it is, or when
-// `body` throws.
-template <typename Body>
-int Guarded(int failure, Body body) {
-  try {
-    if (ostrel::LibraryRefused()) return failure;
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
-}  // namespace
+using ostrel::GuardedExport;
 
 extern "C" {
 
 OSTREL_EXPORT int OSTREL_STDCALL QelUp(char* centre_host, int centre_port) {
-  return Guarded(0, [&] { return ostrel::RunUpload(centre_host, centre_port).result(); });
+  return GuardedExport(0, [&] { return ostrel::RunUpload(centre_host, centre_port).result(); });
 }
 
 OSTREL_EXPORT int OSTREL_STDCALL OstrelUpload(char* centre_host, int centre_port,
                                               OstrelUploadReport* report) {
   if (report != nullptr) *report = {};
-  return Guarded(0, [&] {
+  return GuardedExport(0, [&] {
     const ostrel::UploadRunResult run = ostrel::RunUpload(centre_host, centre_port);
     if (report != nullptr) {
       report->confirmed = run.progress.confirmed;
@@ -53,18 +40,19 @@ OSTREL_EXPORT int OSTREL_STDCALL OstrelUpload(char* centre_host, int centre_port
 
 OSTREL_EXPORT int OSTREL_STDCALL QelVerifyBarID(const char* centre_host, int centre_port,
                                                 const char* check_text) {
-  return Guarded(0, [&] { return ostrel::VerifyBarId(centre_host, centre_port, check_text); });
+  return GuardedExport(0,
+                       [&] { return ostrel::VerifyBarId(centre_host, centre_port, check_text); });
 }
 
 OSTREL_EXPORT int OSTREL_STDCALL QelHandShake(const char* centre_host, int centre_port) {
-  return Guarded(0, [&] { return ostrel::HandShake(centre_host, centre_port); });
+  return GuardedExport(0, [&] { return ostrel::HandShake(centre_host, centre_port); });
 }
 
 OSTREL_EXPORT int OSTREL_STDCALL QelWriteNewLog(const void* record) {
   if (record == nullptr) return 1;
   // The event is as far as it got when something throws; the result is 1
   // either way.
-  Guarded(1, [&] {
+  GuardedExport(1, [&] {
     ostrel::EventInProgress in_progress;
     ostrel::WriteNewLog(record);
     return 1;
@@ -92,16 +80,16 @@ OSTREL_EXPORT int OSTREL_STDCALL GetQelIdLogReadCount(int day_offset) {
 
 OSTREL_EXPORT int OSTREL_STDCALL CheckSpecifyCommPort(const char* host, int port, char* message,
                                                       int message_size) {
-  return Guarded(0, [&] { return ostrel::CheckPort(host, port, message, message_size); });
+  return GuardedExport(0, [&] { return ostrel::CheckPort(host, port, message, message_size); });
 }
 
 OSTREL_EXPORT int OSTREL_STDCALL GetZodDownloadServer(char* buffer, unsigned buffer_size) {
-  return Guarded(0, [&] { return ostrel::DownloadServer(buffer, buffer_size); });
+  return GuardedExport(0, [&] { return ostrel::DownloadServer(buffer, buffer_size); });
 }
 
 OSTREL_EXPORT int OSTREL_STDCALL QelWriteMachineInfo(int machines, int online_clients,
                                                      int online_machines) {
-  Guarded(1, [&] {
+  GuardedExport(1, [&] {
     return ostrel::WriteMachineCounts({machines, online_clients, online_machines});
   });
   return 1;
@@ -113,7 +101,7 @@ OSTREL_EXPORT int OSTREL_STDCALL QelSendRegInfoToHwAudit(const char* user_name, 
                                                          const char* company, int card_kind,
                                                          const char* text8, char* message) {
   (void)reserved;
-  return Guarded(0, [&] {
+  return GuardedExport(0, [&] {
     ostrel::RegInfo info;
     info.user_name = user_name;
     info.cert_type = cert_type;
@@ -127,7 +115,7 @@ OSTREL_EXPORT int OSTREL_STDCALL QelSendRegInfoToHwAudit(const char* user_name, 
 }
 
 OSTREL_EXPORT int ShowSetAuditIP_idlog(void) {
-  return Guarded(-1, [] { return ostrel::CAuditIPDlg().DoModal(); });
+  return GuardedExport(-1, [] { return ostrel::CAuditIPDlg().DoModal(); });
 }
 
 OSTREL_EXPORT int OstrelLoadRefused(void) { return ostrel::LibraryRefused() ? 1 : 0; }

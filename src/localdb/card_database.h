@@ -92,6 +92,10 @@ class CardDatabase : public LocalDatabase {
   // then left as it was).
   int FindCardRow(const char* filter, int table_kind, CardRow* row);
 
+  // The older build's read: only `id_name`, `id_idcard` and
+  // `id_workcompany`, as stored (never decoded). Results as FindCardRow.
+  int FindOlderCardRow(const char* filter, int table_kind, CardRow* row);
+
   // The number of rows of `table` that `filter` selects; -1 on failure.
   int CountRows(const char* table, const char* filter);
 };
@@ -101,6 +105,9 @@ class CardDatabase : public LocalDatabase {
 // The table kind where the card was found; 0 when not found; -1 when the
 // database could not be opened.
 int LookUpCard(const char* card_number, CardRow* row);
+// The same as the older build looks a card up: by user number or card
+// number, three columns, undecoded.
+int LookUpOlderCard(const char* card_number, CardRow* row);
 
 }  // namespace ostrel
 

@@ -18,6 +18,7 @@
 #include "platform/local_time.h"
 #include "platform/socket.h"
 #include "relay/event_threads.h"
+#include "relay/machine_name.h"
 #include "relay/peer_windows.h"
 #include "tessel/tessel.h"
 #include "text/relay_texts.h"
@@ -47,16 +48,6 @@ size_t TimeTextLength(const ID_LOG_RECORD& record) {
 void StampCurrentTime(ID_LOG_RECORD* record) {
   std::memset(record->event_time, 0, sizeof(record->event_time));
   FormatTimeText(static_cast<long>(platform::NowSeconds()), record->event_time);
-}
-
-// "192.168.1.10" gives "92168110": the last 11 characters without their dots.
-std::string MachineNameFromIp(const std::string& ip_text) {
-  std::string name;
-  size_t start = ip_text.size() > 11 ? ip_text.size() - 11 : 0;
-  for (size_t i = start; i < ip_text.size(); ++i) {
-    if (ip_text[i] != '.') name += ip_text[i];
-  }
-  return name;
 }
 
 // The card number as the host's 32-bit long would hold it.

@@ -1,5 +1,7 @@
 #include "report/report_run.h"
 
+#include <cstring>
+
 #include "base/fixed_text.h"
 #include "centre/ipport_config.h"
 #include "report/machine_counts.h"
@@ -26,6 +28,11 @@ MACHINE_REPORT BuildMachineReport(const SiblingVersions& versions) {
 
 int SendMachineReport(const CentreTimeouts& timeouts) {
   MACHINE_REPORT report = BuildMachineReport(ProcessSiblingVersions());
+  return SendReportToCentre(&report, sizeof report, kPacketVersion, timeouts);
+}
+
+int SendReportToCentre(void* report, int length, uint8_t packet_version,
+                       const CentreTimeouts& timeouts) {
   // Whole fields and a terminator: a bar ID longer than the report's field
   // is cut to it, a host of any length the configuration holds is kept.
   char bar_id[sizeof(IPPORT_CONFIG::bar_id) + 1] = {};
@@ -38,11 +45,14 @@ int SendMachineReport(const CentreTimeouts& timeouts) {
     port = config.GetCenterPort();
   }
   if (bar_id[0] == '\0' || host[0] == '\0') return 0;
-  SetFixedText(report.bar_id, bar_id);
+  // Both builds' reports begin with the 11-byte bar ID field.
+  char field[sizeof(MACHINE_REPORT::bar_id)];
+  SetFixedText(field, bar_id);
+  std::memcpy(report, field, sizeof field);
 
-  CCenterClient client(timeouts);
+  CCenterClient client(timeouts, packet_version);
   int result = 0;
-  if (client.Connect(host, port) && client.RqSendMachineInfo(&report, sizeof report)) {
+  if (client.Connect(host, port) && client.RqSendMachineInfo(report, length)) {
     result = client.RcvSendMachineInfo();
   }
   client.Close();

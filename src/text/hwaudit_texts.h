@@ -23,6 +23,21 @@ inline constexpr char kHwServerError[] =
 // 中心IP：
 inline constexpr char kHwCentreIpTrace[] = "\xd6\xd0\xd0\xc4IP\xa3\xba";
 
+// The older build's notice query, on the debugger output.
+// 硬件通知汇报 服务器  Host:%s,Port:%d
+inline constexpr char kOlderNoticeServerLine[] =
+    "\xd3\xb2\xbc\xfe\xcd\xa8\xd6\xaa\xbb\xe3\xb1\xa8 \xb7\xfe\xce\xf1\xc6\xf7  Host:%s,Port:%d";
+// 连接硬件失败!
+inline constexpr char kOlderNoticeConnectFailed[] =
+    "\xc1\xac\xbd\xd3\xd3\xb2\xbc\xfe\xca\xa7\xb0\xdc!";
+// 获取到硬件通知汇报返回数据内容长度:%d
+inline constexpr char kOlderNoticeLengthLine[] =
+    "\xbb\xf1\xc8\xa1\xb5\xbd\xd3\xb2\xbc\xfe\xcd\xa8\xd6\xaa\xbb\xe3\xb1\xa8\xb7\xb5\xbb\xd8"
+    "\xca\xfd\xbe\xdd\xc4\xda\xc8\xdd\xb3\xa4\xb6\xc8:%d";
+// 有通知内容，标题:%s
+inline constexpr char kOlderNoticeTitleLine[] =
+    "\xd3\xd0\xcd\xa8\xd6\xaa\xc4\xda\xc8\xdd\xa3\xac\xb1\xea\xcc\xe2:%s";
+
 }  // namespace ostrel::text
 
 #endif  // OSTREL_TEXT_HWAUDIT_TEXTS_H_

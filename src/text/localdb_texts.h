@@ -33,6 +33,11 @@ inline constexpr char kBarcodeInfoUploadQuery[] = "SELECT * FROM BarcodeInfoUplo
 // Filters on the card number: as the new-log pipeline and the log upload
 // write them.
 inline constexpr char kCardFilter[] = "where id_num ='%s'";
+// The older build's asks for the card number as user number or card number
+// ("where id_usernum='%s' or id_num = '%s'"); the reader takes one column a
+// query, so the two halves are asked in turn.
+inline constexpr char kOlderCardFilterByUserNumber[] = "where id_usernum='%s'";
+inline constexpr char kOlderCardFilterByNumber[] = "where id_num = '%s'";
 inline constexpr char kBarcodeFilter[] = "where id_num='%s'";
 
 }  // namespace ostrel::text

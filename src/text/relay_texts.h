@@ -53,6 +53,14 @@ inline constexpr char kUserLogonResult[] =
 inline constexpr char kUserLogoutResult[] =
     "\xb5\xf7\xd3\xc3UserLogout\xb7\xb5\xbb\xd8\xbd\xe1\xb9\xfb\xd6\xb5\xa3\xba%d";
 
+// The older build's user name of an event whose card holder is unknown.
+// 未验证卡用户
+inline constexpr char kOlderUnknownUserName[] = "\xce\xb4\xd1\xe9\xd6\xa4\xbf\xa8\xd3\xc3\xbb\xa7";
+// The older build's message when the card database can't be opened.
+// 打开数据库失败!
+inline constexpr char kOlderCardDatabaseFailed[] =
+    "\xb4\xf2\xbf\xaa\xca\xfd\xbe\xdd\xbf\xe2\xca\xa7\xb0\xdc!";
+
 }  // namespace ostrel::text
 
 #endif  // OSTREL_TEXT_RELAY_TEXTS_H_

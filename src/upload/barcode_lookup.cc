@@ -7,8 +7,10 @@
 
 namespace ostrel {
 
-BarcodeLookup::BarcodeLookup() {
-  if (VersionConfig()->barcode_enrichment == 0) return;
+BarcodeLookup::BarcodeLookup() : BarcodeLookup(VersionConfig()->barcode_enrichment != 0) {}
+
+BarcodeLookup::BarcodeLookup(bool enrichment) {
+  if (!enrichment) return;
   if (!database_.OpenDefault()) database_.OpenFromRegistry();
 }
 

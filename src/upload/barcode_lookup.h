@@ -16,6 +16,8 @@ class BarcodeLookup {
   // Opens "qelinfo.mdb" (host directory, else "DBPath") when the switch is
   // on; stays closed otherwise or when neither opens.
   BarcodeLookup();
+  // Opens it when `enrichment` is on.
+  explicit BarcodeLookup(bool enrichment);
   BarcodeLookup(const BarcodeLookup&) = delete;
   BarcodeLookup& operator=(const BarcodeLookup&) = delete;
 

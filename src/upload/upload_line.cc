@@ -43,13 +43,9 @@ T Read(const void* field) {
   return value;
 }
 
-}  // namespace
-
-int MapUploadKind(uint8_t upload_kind) { return upload_kind == 1 ? 2 : upload_kind == 2 ? 1 : 0; }
-
-size_t BuildUploadLine(const ID_LOG_RECORD& r, const BarcodeRow* barcode, uint8_t upload_kind,
-                       char* out) {
-  LineWriter line(out);
+// Fields 1 to 14 and the barcode fields, which both builds' lines begin with.
+void WriteFirstFields(const ID_LOG_RECORD& r, const BarcodeRow* barcode, LineWriter* out) {
+  LineWriter& line = *out;
   line.Number(Read<int32_t>(&r.client_ip));  // the stored bytes as a little-endian int
   line.Text(r.machine_name, sizeof r.machine_name);
   line.Text(r.user_name, sizeof r.user_name);
@@ -70,12 +66,28 @@ size_t BuildUploadLine(const ID_LOG_RECORD& r, const BarcodeRow* barcode, uint8_
     line.Text(barcode->id_cardkind, sizeof barcode->id_cardkind);
     line.Text(barcode->id_idcard, sizeof barcode->id_idcard);
   }
+}
+
+}  // namespace
+
+int MapUploadKind(uint8_t upload_kind) { return upload_kind == 1 ? 2 : upload_kind == 2 ? 1 : 0; }
+
+size_t BuildUploadLine(const ID_LOG_RECORD& r, const BarcodeRow* barcode, uint8_t upload_kind,
+                       char* out) {
+  LineWriter line(out);
+  WriteFirstFields(r, barcode, &line);
   line.Number(Read<int32_t>(&r.check_time));
   line.Number(Read<uint16_t>(&r.billing_code));
   line.Number(Read<int32_t>(&r.online_value));
   line.Number(MapUploadKind(upload_kind));
   line.Number(Read<uint32_t>(&r.upload_value));
   line.Text(r.reg_text4, sizeof r.reg_text4);
+  return line.length();
+}
+
+size_t BuildOlderUploadLine(const ID_LOG_RECORD& r, const BarcodeRow* barcode, uint8_t, char* out) {
+  LineWriter line(out);
+  WriteFirstFields(r, barcode, &line);
   return line.length();
 }
 

@@ -24,6 +24,12 @@ int MapUploadKind(uint8_t upload_kind);
 size_t BuildUploadLine(const ID_LOG_RECORD& record, const BarcodeRow* barcode_row,
                        uint8_t upload_kind, char* out);
 
+// The older build's line: the first 14 fields, then the four barcode fields
+// when `barcode_row` is given, and nothing after them. It carries no upload
+// kind.
+size_t BuildOlderUploadLine(const ID_LOG_RECORD& record, const BarcodeRow* barcode_row,
+                            uint8_t upload_kind, char* out);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_UPLOAD_UPLOAD_LINE_H_

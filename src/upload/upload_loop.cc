@@ -57,13 +57,23 @@ class SetAsideCounter : public idlog::Reader::Reporter {
 
 }  // namespace
 
+UploadLineFormat CurrentLineFormat() {
+  VersionConfig config;
+  return {BuildUploadLine, config->barcode_enrichment != 0, config->upload_kind};
+}
+
 UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
                              const UploadObserver& observer) {
+  return RunUploadLoop(client, kind, host, port, observer, CurrentLineFormat());
+}
+
+UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
+                             const UploadObserver& observer, const UploadLineFormat& format) {
   UploadProgress progress;
   SetAsideCounter set_aside(&progress);
   idlog::Reader store(kUploadReader, &set_aside);
-  BarcodeLookup barcode;
-  const uint8_t upload_kind = VersionConfig()->upload_kind;
+  BarcodeLookup barcode(format.barcode_enrichment);
+  const uint8_t upload_kind = format.upload_kind;
   const std::string server = host != nullptr ? host : "";
 
   ID_LOG_RECORD record{};
@@ -90,7 +100,7 @@ UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, 
       continue;
     }
     if (barcode.is_open()) barcode.Find(record.card_number, sizeof record.card_number, &row);
-    BuildUploadLine(record, barcode.is_open() ? &row : nullptr, upload_kind, line);
+    format.build(record, barcode.is_open() ? &row : nullptr, upload_kind, line);
 
     for (int attempt = 0;; ++attempt) {
       // A line that did not go out whole has no answer of its own: whatever

@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "centre/centre_client.h"
+#include "localdb/barcode_database.h"
+#include "ostrel/id_log.h"
 
 namespace ostrel {
 
@@ -39,10 +41,24 @@ inline constexpr int kMaxResends = 100;
 // ends the run there (the library is being unloaded).
 using UploadObserver = std::function<bool(const UploadProgress&)>;
 
+// What a run's lines look like: the builder of a build and the switches it
+// takes from its version configuration.
+struct UploadLineFormat {
+  size_t (*build)(const ID_LOG_RECORD& record, const BarcodeRow* barcode_row, uint8_t upload_kind,
+                  char* out);
+  bool barcode_enrichment;
+  uint8_t upload_kind;
+};
+
+// The full build's, from the shared version configuration.
+UploadLineFormat CurrentLineFormat();
+
 // `kind` and the server address choose the log the store reads (0: the
 // plain daily log).
 UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
                              const UploadObserver& observer = {});
+UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, int port,
+                             const UploadObserver& observer, const UploadLineFormat& format);
 
 }  // namespace ostrel
 

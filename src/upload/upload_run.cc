@@ -1,24 +1,11 @@
 #include "upload/upload_run.h"
 
-#include "base/library_state.h"
-#include "base/trace.h"
 #include "ostrel/id_log.h"
-#include "platform/named_mutex.h"
 #include "upload/opening_handshake.h"
+#include "upload/upload_turn.h"
 
 namespace ostrel {
 namespace {
-
-// A run that waits for another looks this often whether the library stops.
-constexpr int64_t kTurnPollMs = 200;
-
-// Waits for the upload lock; false when the library stops first.
-bool TakeTurn(platform::NamedMutex* lock) {
-  while (!LibraryStopping()) {
-    if (lock->LockFor(kTurnPollMs)) return true;
-  }
-  return false;
-}
 
 UploadRunResult RunOnce(const char* host, int port, const UploadObserver& observer,
                         const CentreTimeouts& timeouts) {
@@ -38,15 +25,8 @@ UploadRunResult RunOnce(const char* host, int port, const UploadObserver& observ
 
 UploadRunResult RunUpload(const char* host, int port, const UploadObserver& observer,
                           const CentreTimeouts& timeouts) {
-  platform::NamedMutex lock(kUploadLockName);
-  if (!lock.valid()) {
-    // Better an upload that may overlap another than none at all.
-    QelTrace("upload lock %s cannot be opened; uploading without it", kUploadLockName);
-    return RunOnce(host, port, observer, timeouts);
-  }
-  if (!TakeTurn(&lock)) return {};
-  UploadRunResult run = RunOnce(host, port, observer, timeouts);
-  lock.Unlock();
+  UploadRunResult run;
+  RunInTurn([&] { run = RunOnce(host, port, observer, timeouts); });
   return run;
 }
 

@@ -4,6 +4,7 @@
 #define OSTREL_UPLOAD_UPLOAD_RUN_H_
 
 #include "upload/upload_loop.h"
+#include "upload/upload_turn.h"
 
 namespace ostrel {
 
@@ -23,9 +24,6 @@ struct UploadRunResult {
 // `timeouts` are those of the exchange with the centre.
 UploadRunResult RunUpload(const char* host, int port, const UploadObserver& observer = {},
                           const CentreTimeouts& timeouts = {});
-
-// The lock a run holds.
-inline constexpr char kUploadLockName[] = "QEL_OSTREL_UPLOAD_IDLOG";
 
 }  // namespace ostrel
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/slot_file.h"
+#include "platform/local_time.h"
 
 namespace {
 
@@ -96,6 +97,20 @@ int tessel_machine_state(const char* ip, const char* /*machine_name*/, long /*ti
     if (!list.Store(i)) return 0;
   }
   return 1;
+}
+
+int tessel_older_machine_state(const char* ip, const char* ip_again, const char* machine_name) {
+  const char* address = ip != nullptr && ip[0] != '\0' ? ip : ip_again;
+  return tessel_machine_state(address, machine_name, 0);
+}
+
+int tessel_older_register_user(const char* /*reg_text6_first*/, const char* ip,
+                               const char* machine_name, const char* user_name, int cert_type,
+                               const char* cert_number, const char* card_number,
+                               const char* reg_text6, const char* reg_text2) {
+  return tessel_register_user(ip, machine_name, user_name, cert_type, cert_number, card_number, 1,
+                              reg_text6, reg_text2, 0,
+                              static_cast<long>(ostrel::platform::NowSeconds()));
 }
 
 int tessel_online_count() {

@@ -59,6 +59,21 @@ TESSEL_EXPORT const ONLINE_USER_ENTRY* tessel_find_user(const char* card_number)
 // entry at that address is dropped. 1 on success, 0 on failure.
 TESSEL_EXPORT int tessel_machine_state(const char* ip, const char* machine_name, long time_value);
 
+// Ordinal 2, the older build's machine-state call: as ordinal 37, given the
+// address twice (both texts name it) and the machine name. 1 on success.
+TESSEL_EXPORT int tessel_older_machine_state(const char* ip, const char* ip_again,
+                                             const char* machine_name);
+
+// Ordinal 1, the older build's log-on: registers the card as ordinal 27
+// does, as a formal card without the warning flag, logged on now. The
+// first argument (the older build passes registration text 6 there) is not
+// kept. 1 on success, 0 on failure.
+TESSEL_EXPORT int tessel_older_register_user(const char* reg_text6_first, const char* ip,
+                                             const char* machine_name, const char* user_name,
+                                             int cert_type, const char* cert_number,
+                                             const char* card_number, const char* reg_text6,
+                                             const char* reg_text2);
+
 // The number of entries, -1 when the list can't be read (for tools).
 TESSEL_EXPORT int tessel_online_count();
 

@@ -182,6 +182,22 @@ TEST_F(NoticeDialogTest, TheWatchShowsTheDialogOnlyWhileNoticesWait) {
   EXPECT_FALSE(RunNoticeCycle({}));
 }
 
+TEST_F(NoticeDialogTest, TheOlderWatchShowsTheDialogWheneverTheCountDiffers) {
+  ResetAuditTarget();
+  struct Case {
+    int count;
+    uint32_t shown;
+    bool dialog;
+  };
+  for (const Case& c : {Case{3, 1, true}, Case{3, 3, false}, Case{2, 5, true}, Case{0, 0, false}}) {
+    testing::TempSite site;
+    MakeFile(c.count, c.shown);
+    const size_t before = view_.dialogs().size();
+    EXPECT_EQ(c.dialog, RunOlderNoticeCycle({})) << c.count << "/" << c.shown;
+    EXPECT_EQ(before + (c.dialog ? 1 : 0), view_.dialogs().size()) << c.count << "/" << c.shown;
+  }
+}
+
 TEST_F(NoticeDialogTest, TheWatchFetchesNoticesFromTheServerAndShowsThem) {
   testing::HwAuditSim sim({"--notice", "pub1|title1|" + std::string(21, '1'), "--notice",
                            "pub2|title2|" + std::string(21, '2')});

@@ -72,6 +72,23 @@ TEST(UploadLineTest, TwentyFourFieldsWithTheBarcodeRow) {
   EXPECT_NE(empty.find("/2026-03-04 05:06:07/////-5/"), std::string::npos) << empty;
 }
 
+TEST(UploadLineTest, TheOlderLineEndsAfterTheEventTimeOrTheBarcodeFields) {
+  char out[kUploadLineSize];
+  std::memset(out, 'Z', sizeof out);
+  size_t n = BuildOlderUploadLine(SampleRecord(), nullptr, 1, out);
+  EXPECT_EQ(std::string(out, n),
+            "167880896/PC01/\xd5\xc5\xc8\xfd/110101199001011234/11/0000012345/3/Company/"
+            "Company2/R3/Company5/R6/2/2026-03-04 05:06:07/");
+  EXPECT_EQ(out[n], '\0');
+  BarcodeRow row{};
+  Put(row.id_barcode, "BC-9");
+  Put(row.id_idcard, "ID-7");
+  n = BuildOlderUploadLine(SampleRecord(), &row, 1, out);
+  EXPECT_EQ(std::string(out, n),
+            "167880896/PC01/\xd5\xc5\xc8\xfd/110101199001011234/11/0000012345/3/Company/"
+            "Company2/R3/Company5/R6/2/2026-03-04 05:06:07/BC-9///ID-7/");
+}
+
 TEST(UploadLineTest, NumbersAndEmptyTexts) {
   ID_LOG_RECORD r{};
   const unsigned char ip[4] = {10, 0, 0, 200};  // high bit set: a negative int

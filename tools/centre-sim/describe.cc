@@ -41,11 +41,14 @@ std::string DescribeLine(std::string_view line) {
     line.remove_prefix(slash + 1);
   }
   std::string out = " fields=" + std::to_string(fields.size());
-  if (!line.empty() || (fields.size() != 20 && fields.size() != 24)) {
+  // The older build's lines end after the first 14 fields (18 with the
+  // barcode fields).
+  const bool older = fields.size() == 14 || fields.size() == 18;
+  if (!line.empty() || (fields.size() != 20 && fields.size() != 24 && !older)) {
     return out + " line=" + Quote(whole);
   }
-  std::vector<const char*> names(kLineFields, kLineFields + 20);
-  if (fields.size() == 24) {
+  std::vector<const char*> names(kLineFields, kLineFields + (older ? 14 : 20));
+  if (fields.size() == 24 || fields.size() == 18) {
     names.insert(names.begin() + kFieldsBeforeBarcode, std::begin(kBarcodeFields),
                  std::end(kBarcodeFields));
   }
@@ -70,7 +73,20 @@ std::string TextAt(std::string_view body, size_t offset, size_t size) {
   return Quote(field.substr(0, field.find('\0')));
 }
 
+// The older build's report: a billing-server text and a real-name version
+// where the product code and build stand, and no report value.
+std::string DescribeOlderMachineReport(std::string_view body) {
+  return " bar-id=" + TextAt(body, 0, 11) + " machines=" + std::to_string(Int32At(body, 11)) +
+         " online-clients=" + std::to_string(Int32At(body, 15)) +
+         " online-machines=" + std::to_string(Int32At(body, 19)) +
+         " billing-server=" + TextAt(body, 23, 31) +
+         " real-name-version=" + std::to_string(Int32At(body, 54)) +
+         " card-interface=" + std::to_string(Int32At(body, 58)) +
+         " pellion=" + std::to_string(Int32At(body, 62)) + " bytes=" + Hex(body, "");
+}
+
 std::string DescribeMachineReport(std::string_view body) {
+  if (body.size() == 72) return DescribeOlderMachineReport(body);
   if (body.size() != 76) return " body=" + Hex(body);
   return " bar-id=" + TextAt(body, 0, 11) + " machines=" + std::to_string(Int32At(body, 11)) +
          " online-clients=" + std::to_string(Int32At(body, 15)) +

@@ -154,17 +154,19 @@ int RunEventCommand(const Library& library, const std::vector<std::string>& args
   ExportedStore store(library);
   ID_LOG_RECORD record;
   std::optional<BadArgument> bad;
-  if (write_new_log != nullptr && store.available()) bad = BuildRecord(args, kind, &record);
+  if (write_new_log != nullptr) bad = BuildRecord(args, kind, &record);
   if (bad && !bad->field.empty()) {
     std::fprintf(stderr, "qelkavenor %s: %s: %s\n", name, bad->field.c_str(), bad->why.c_str());
     return 2;
   }
-  if (bad || write_new_log == nullptr || !store.available()) {
+  if (bad || write_new_log == nullptr) {
     std::fprintf(stderr, "usage: qelkavenor %s CARD IP %s\n", name, kEventOptions);
     return 2;
   }
   write_new_log(&record);
-  if (!store.AppendToPlainDailyLog(record)) {
+  // The older library has no store class: its own step wrote the plain
+  // daily log.
+  if (store.available() && !store.AppendToPlainDailyLog(record)) {
     std::fprintf(stderr, "qelkavenor %s: the daily log could not be written\n", name);
     return 1;
   }

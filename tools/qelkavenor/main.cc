@@ -5,8 +5,10 @@
 //                                                standard input, one a line
 //   qelkavenor [--library PATH] COMMAND ARGS...  runs one command
 //
-// The library is $OSTREL_LIBRARY, else libostrel.so beside the executable or
-// in ../lib, else the system's search.
+// The library is PATH, else $OSTREL_LIBRARY, else libostrel.so beside the
+// executable or in ../lib, else the system's search. Either build loads:
+// libostrel-legacy.so has only QelUp, QelVerifyBarID, QelWriteMachineInfo
+// and QelWriteNewLog, and the commands that need more say so.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>

@@ -67,8 +67,25 @@ class ProgressLine {
   int last_tenth_ = 0;
 };
 
+// The older library has only QelUp: one run, its result and nothing more.
+int RunPlainUpload(const Library& library) {
+  auto up = library.Get<int (*)(char*, int)>("QelUp");
+  if (up == nullptr) {
+    std::fprintf(stderr, "usage: qelkavenor upload [--progress]\n");
+    return 2;
+  }
+  Centre centre;
+  if (!ConfiguredCentre("upload", &centre)) return 1;
+  std::vector<char> host(centre.host.begin(), centre.host.end());
+  host.push_back('\0');
+  const int result = up(host.data(), centre.port);
+  std::printf("QelUp returned %d\n", result);
+  return result == 1 ? 0 : 1;
+}
+
 int RunUploadCommand(const Library& library, const std::vector<std::string>& args) {
   auto up = library.Get<int (*)(char*, int, OstrelUploadReport*)>("OstrelUpload");
+  if (up == nullptr && args.empty()) return RunPlainUpload(library);
   auto records = library.Get<CountFunction>("GetQelIdLogCount");
   auto uploaded = library.Get<CountFunction>("GetQelIdLogReadCount");
   const bool progress = args.size() == 1 && args[0] == "--progress";

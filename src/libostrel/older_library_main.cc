@@ -1,0 +1,8 @@
+// What runs when a process loads and unloads libostrel-legacy.so.
+#include "libostrel/application.h"
+
+__attribute__((constructor)) static void OstrelLoaded() {
+  ostrel::StartLibrary(ostrel::OlderProfile());
+}
+
+__attribute__((destructor)) static void OstrelUnloaded() { ostrel::StopLibrary(); }

@@ -1,0 +1,53 @@
+#include "upload/older_upload.h"
+
+#include "centre/ipport_config.h"
+#include "ostrel/id_log.h"
+#include "upload/upload_line.h"
+#include "upload/upload_turn.h"
+
+namespace ostrel {
+namespace {
+
+// The older build never completes its lines from the barcode database.
+constexpr UploadLineFormat kOlderLineFormat = {BuildOlderUploadLine, false, 0};
+
+UploadRunResult RunOnce(const char* host, int port, const UploadObserver& observer,
+                        const CentreTimeouts& timeouts) {
+  UploadRunResult run;
+  CCenterClient client(timeouts, kOlderPacketVersion);
+  if (!client.Connect(host, port) || !client.RqHandShake() || !client.RcvHandShake()) {
+    return run;
+  }
+  run.handshake = true;
+  run.progress = RunUploadLoop(&client, kPlainDailyLog, host, port, observer, kOlderLineFormat);
+  run.finished = run.progress.end == UploadEnd::kNoneLeft && run.progress.end_marker_sent &&
+                 client.RcvUpFinish() == 1;
+  return run;
+}
+
+}  // namespace
+
+UploadRunResult RunOlderUpload(const char* host, int port, const UploadObserver& observer,
+                               const CentreTimeouts& timeouts) {
+  UploadRunResult run;
+  RunInTurn([&] { run = RunOnce(host, port, observer, timeouts); });
+  return run;
+}
+
+void RunOlderUploadTriggerEvery(const StopSignal& stop, int64_t period_ms) {
+  char host[sizeof(IPPORT_CONFIG::centre_host) + 1] = {};
+  int port;
+  {
+    CIpPortConfig config;
+    config.GetCenterHost(host, sizeof host);
+    port = config.GetCenterPort();
+  }
+  const UploadObserver until_stopped = [&stop](const UploadProgress&) { return !stop.raised(); };
+  while (!stop.WaitFor(period_ms)) RunOlderUpload(host, port, until_stopped);
+}
+
+void RunOlderUploadTrigger(const StopSignal& stop) {
+  RunOlderUploadTriggerEvery(stop, kOlderUploadTriggerPeriodMs);
+}
+
+}  // namespace ostrel
