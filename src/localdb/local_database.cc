@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/host_paths.h"
+#include "localdb/lookup_index.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 #include "text/localdb_texts.h"
@@ -56,7 +57,9 @@ void CopyToSlot(const char* text, char* slot, size_t size) {
 }
 
 int LocalDatabase::OpenIn(const std::string& directory) {
-  return connection_.Open(FormatText(connection_format_, directory.c_str())) ? 1 : 0;
+  connection_string_ = FormatText(connection_format_, directory.c_str());
+  open_ = LookupIndex::Shared().Opens(connection_string_);
+  return open_ ? 1 : 0;
 }
 
 int LocalDatabase::OpenDefault() {
@@ -73,13 +76,18 @@ int LocalDatabase::OpenFromRegistry() {
 }
 
 int LocalDatabase::Close() {
-  connection_.Close();
+  open_ = false;
   return 1;
+}
+
+bool LocalDatabase::Execute(const std::string& command_text, MdbRecordset* rows) {
+  rows->Close();
+  return open_ && LookupIndex::Shared().Execute(connection_string_, command_text, rows);
 }
 
 bool LocalDatabase::FindFirst(const char* query_format, const char* arg1, const char* arg2,
                               MdbRecordset* rows) {
-  return connection_.Execute(FormatText(query_format, arg1, arg2), rows) && !rows->eof();
+  return Execute(FormatText(query_format, arg1, arg2), rows) && !rows->eof();
 }
 
 }  // namespace ostrel

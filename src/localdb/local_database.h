@@ -22,7 +22,7 @@ class LocalDatabase {
   int OpenFromRegistry();
   // 1 (closing cannot fail here).
   int Close();
-  bool is_open() const { return connection_.is_open(); }
+  bool is_open() const { return open_; }
 
  protected:
   // `connection_format` is a connection string with "%s" for the directory.
@@ -32,13 +32,18 @@ class LocalDatabase {
   // Runs `query_format` with its "%s" (one or two) filled in; false when the
   // query fails or finds no row.
   bool FindFirst(const char* query_format, const char* arg1, const char* arg2, MdbRecordset* rows);
-
-  MdbConnection connection_;
+  // Runs a query on the open database; false when it fails or the database
+  // is closed.
+  bool Execute(const std::string& command_text, MdbRecordset* rows);
 
  private:
   int OpenIn(const std::string& directory);
 
   const char* connection_format_;
+  // Lookups go through the process's index; no handle is held between them,
+  // so each sees the file as it is then.
+  std::string connection_string_;
+  bool open_ = false;
 };
 
 // The version configuration's field-encoding switch: the product then keeps
