@@ -18,8 +18,9 @@ namespace {
 
 // The card database of a large cafe (50,000 cards) takes about 20 MiB.
 constexpr size_t kSharedBudget = size_t{48} << 20;
-// Well beyond the coarse clock with which local file systems stamp writes.
-constexpr int64_t kTimeGrainNs = 100'000'000;
+// Twice the tick of the coarse clock with which local file systems stamp
+// writes (10 ms at the slowest kernel tick rate).
+constexpr int64_t kTimeGrainNs = 20'000'000;
 // Files whose versions are remembered; a host uses two.
 constexpr size_t kMaxFiles = 8;
 
