@@ -49,8 +49,6 @@ class Converters {
     iconv_t& cd = cd_[direction];
     if (cd == kNone) {
       cd = direction == kGbkToUtf8 ? iconv_open("UTF-8", "GBK") : iconv_open("GBK", "UTF-8");
-    } else {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     }
     return cd == kNone ? nullptr : cd;
   }
@@ -66,11 +64,12 @@ class Converters {
 std::optional<std::string> Convert(Direction direction, std::string_view in,
                                    std::string_view replacement, size_t* bad) {
   *bad = 0;
-  // Both encodings extend ASCII.
-  if (IsAscii(in)) return std::string(in);
   thread_local Converters converters;
   iconv_t cd = converters.Get(direction);
   if (cd == nullptr) return std::nullopt;
+  // Both encodings extend ASCII.
+  if (IsAscii(in)) return std::string(in);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
   const bool from_utf8 = direction == kUtf8ToGbk;
   std::string out;
   char buf[1024];
