@@ -36,8 +36,12 @@ bool FieldEncodingOn() {
 std::string FormatText(const char* format, const char* arg1, const char* arg2) {
   if (arg1 == nullptr) arg1 = "";
   if (arg2 == nullptr) arg2 = "";
-  int n = std::snprintf(nullptr, 0, format, arg1, arg2);
+  // Queries and connection strings fit the stack; longer texts take a
+  // second pass.
+  char small[512];
+  int n = std::snprintf(small, sizeof small, format, arg1, arg2);
   if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
   std::string out(static_cast<size_t>(n), '\0');
   std::snprintf(out.data(), out.size() + 1, format, arg1, arg2);
   return out;
@@ -57,8 +61,8 @@ void CopyToSlot(const char* text, char* slot, size_t size) {
 }
 
 int LocalDatabase::OpenIn(const std::string& directory) {
-  connection_string_ = FormatText(connection_format_, directory.c_str());
-  open_ = LookupIndex::Shared().Opens(connection_string_);
+  source_.emplace(FormatText(connection_format_, directory.c_str()));
+  open_ = LookupIndex::Shared().Opens(*source_);
   return open_ ? 1 : 0;
 }
 
@@ -82,7 +86,7 @@ int LocalDatabase::Close() {
 
 bool LocalDatabase::Execute(const std::string& command_text, MdbRecordset* rows) {
   rows->Close();
-  return open_ && LookupIndex::Shared().Execute(connection_string_, command_text, rows);
+  return open_ && LookupIndex::Shared().Execute(*source_, command_text, rows);
 }
 
 bool LocalDatabase::FindFirst(const char* query_format, const char* arg1, const char* arg2,

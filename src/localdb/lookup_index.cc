@@ -30,18 +30,15 @@ std::string Folded(std::string_view text) {
   return folded;
 }
 
-// The Access file a connection string names, when MdbConnection::Open would
-// take it at all.
-std::optional<ConnectionString> Jet4Source(std::string_view connection_string) {
-  ConnectionString cs;
-  if (!ParseConnectionString(connection_string, &cs) || cs.data_source.empty() ||
-      Folded(cs.provider) != Folded(kJet4Provider)) {
-    return std::nullopt;
-  }
-  return cs;
-}
-
 }  // namespace
+
+DatabaseSource::DatabaseSource(std::string_view text) : connection_string(text) {
+  ConnectionString cs;
+  if (ParseConnectionString(text, &cs) && !cs.data_source.empty() &&
+      Folded(cs.provider) == Folded(kJet4Provider)) {
+    jet4 = std::move(cs);
+  }
+}
 
 LookupIndex::LookupIndex(size_t budget) : budget_(budget) {}
 
@@ -50,8 +47,8 @@ LookupIndex& LookupIndex::Shared() {
   return *shared.get();
 }
 
-bool LookupIndex::Opens(std::string_view connection_string) {
-  const std::optional<ConnectionString> cs = Jet4Source(connection_string);
+bool LookupIndex::Opens(const DatabaseSource& source) {
+  const std::optional<ConnectionString>& cs = source.jet4;
   platform::FileVersion version;
   if (!cs || !platform::StatFileVersion(cs->data_source.c_str(), &version)) return false;
   bool password_ok = false;
@@ -59,7 +56,7 @@ bool LookupIndex::Opens(std::string_view connection_string) {
   const int64_t read_at = platform::WallClockNanoseconds();
   MdbConnection connection;
   JetHeader header;
-  if (!connection.Open(connection_string, &header)) return false;
+  if (!connection.Open(source.connection_string, &header)) return false;
   platform::FileVersion after;
   if (platform::StatFileVersion(cs->data_source.c_str(), &after) && after == version) {
     Keep(cs->data_source, version, header, read_at, {}, nullptr);
@@ -67,14 +64,14 @@ bool LookupIndex::Opens(std::string_view connection_string) {
   return true;
 }
 
-bool LookupIndex::Execute(std::string_view connection_string, std::string_view command_text,
+bool LookupIndex::Execute(const DatabaseSource& source, std::string_view command_text,
                           MdbRecordset* result) {
   result->Close();
   MdbQuery query;
-  const std::optional<ConnectionString> cs = Jet4Source(connection_string);
+  const std::optional<ConnectionString>& cs = source.jet4;
   if (!cs || !ParseMdbQuery(command_text, &query) || query.count || !query.has_filter) {
     MdbConnection connection;
-    return connection.Open(connection_string) && connection.Execute(command_text, result);
+    return connection.Open(source.connection_string) && connection.Execute(command_text, result);
   }
   // Names and values compare as UTF-8, as the scan compares them.
   const std::optional<std::string> table = platform::GbkToUtf8(query.table);
@@ -93,7 +90,7 @@ bool LookupIndex::Execute(std::string_view connection_string, std::string_view c
     const int64_t read_at = platform::WallClockNanoseconds();
     MdbConnection connection;
     JetHeader header;
-    if (!connection.Open(connection_string, &header)) return false;
+    if (!connection.Open(source.connection_string, &header)) return false;
     auto built = std::make_shared<TableIndex>();
     {
       std::lock_guard<std::mutex> lock(mu_);

@@ -18,16 +18,26 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "localdb/connection_string.h"
 #include "localdb/jet_header.h"
 #include "localdb/mdb_connection.h"
 #include "localdb/table_index.h"
 #include "platform/file.h"
 
 namespace ostrel {
+
+// A connection string, parsed once for the lookups made through it.
+struct DatabaseSource {
+  explicit DatabaseSource(std::string_view connection_string);
+  std::string connection_string;
+  // Set when MdbConnection would take the string at all.
+  std::optional<ConnectionString> jet4;
+};
 
 class LookupIndex {
  public:
@@ -40,15 +50,13 @@ class LookupIndex {
   // The one of this process.
   static LookupIndex& Shared();
 
-  // Whether MdbConnection::Open would open the database of
-  // `connection_string`.
-  bool Opens(std::string_view connection_string);
+  // Whether MdbConnection::Open would open the database of `source`.
+  bool Opens(const DatabaseSource& source);
 
-  // Runs a query as MdbConnection::Execute on a connection opened with
-  // `connection_string` would; "SELECT * ... where <column> = '<value>'"
+  // Runs a query as MdbConnection::Execute on a connection opened on
+  // `source` would; "SELECT * ... where <column> = '<value>'"
   // from an index. False also when the database does not open.
-  bool Execute(std::string_view connection_string, std::string_view command_text,
-               MdbRecordset* result);
+  bool Execute(const DatabaseSource& source, std::string_view command_text, MdbRecordset* result);
 
   // Lets go of every index (the library is being unloaded).
   void Clear();

@@ -101,8 +101,9 @@ std::string Scan(const std::string& connection, const std::string& query) {
 
 std::string Indexed(LookupIndex* index, const std::string& connection, const std::string& query) {
   MdbRecordset rows;
-  if (!index->Opens(connection)) return "no database";
-  if (!index->Execute(connection, query, &rows)) return "failed";
+  const DatabaseSource source(connection);
+  if (!index->Opens(source)) return "no database";
+  if (!index->Execute(source, query, &rows)) return "failed";
   std::string out = rows.eof() ? "eof" : "row";
   for (const std::string& column : kColumns) {
     std::string value;
