@@ -1,7 +1,5 @@
 #include "localdb/lookup_index.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -24,18 +22,12 @@ constexpr int64_t kTimeGrainNs = 20'000'000;
 // Files whose versions are remembered; a host uses two.
 constexpr size_t kMaxFiles = 8;
 
-std::string Folded(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) c = g_ascii_tolower(c);
-  return folded;
-}
-
 }  // namespace
 
 DatabaseSource::DatabaseSource(std::string_view text) : connection_string(text) {
   ConnectionString cs;
   if (ParseConnectionString(text, &cs) && !cs.data_source.empty() &&
-      Folded(cs.provider) == Folded(kJet4Provider)) {
+      FoldAsciiCase(cs.provider) == FoldAsciiCase(kJet4Provider)) {
     jet4 = std::move(cs);
   }
 }
@@ -82,7 +74,7 @@ bool LookupIndex::Execute(const DatabaseSource& source, std::string_view command
       !platform::StatFileVersion(cs->data_source.c_str(), &version)) {
     return false;
   }
-  const std::string key = Folded(*table) + '\n' + Folded(*column);
+  const std::string key = FoldAsciiCase(*table) + '\n' + FoldAsciiCase(*column);
   bool password_ok = false;
   std::shared_ptr<const TableIndex> index =
       Cached(cs->data_source, version, key, cs->password, &password_ok);

@@ -9,17 +9,17 @@ namespace {
 // What a node of the map costs beside its texts.
 constexpr size_t kEntryOverhead = 96;
 
-std::string Folded(std::string_view text) {
+}  // namespace
+
+std::string FoldAsciiCase(std::string_view text) {
   std::string folded(text);
   for (char& c : folded) c = g_ascii_tolower(c);
   return folded;
 }
 
-}  // namespace
-
 void TableIndex::Find(std::string_view value_utf8, MdbRecordset* row) const {
   row->Close();
-  auto it = rows_.find(Folded(value_utf8));
+  auto it = rows_.find(FoldAsciiCase(value_utf8));
   if (it == rows_.end()) return;
   const std::string& packed = it->second;
   size_t at = 0;
@@ -32,7 +32,7 @@ void TableIndex::Find(std::string_view value_utf8, MdbRecordset* row) const {
 
 bool TableIndex::Add(std::string_view value_utf8, const std::vector<std::string>& values,
                      size_t budget) {
-  std::string key = Folded(value_utf8);
+  std::string key = FoldAsciiCase(value_utf8);
   if (rows_.count(key) != 0) return true;
   std::string packed;
   for (const std::string& v : values) {

@@ -14,6 +14,10 @@
 
 namespace ostrel {
 
+// `text` with its ASCII letters in lower case: Jet compares names and
+// values without regard to their case.
+std::string FoldAsciiCase(std::string_view text);
+
 class TableIndex {
  public:
   // False when the query could not run on the file (no such table, or the
