@@ -112,7 +112,7 @@ std::shared_ptr<const TableIndex> LookupIndex::Cached(const std::string& path,
                                                       bool* password_ok) {
   std::lock_guard<std::mutex> lock(mu_);
   auto file = files_.find(path);
-  if (file == files_.end() || !(file->second.version == version) || !file->second.trusted) {
+  if (file == files_.end() || !(file->second.version == version)) {
     return nullptr;
   }
   file->second.used = ++clock_;
@@ -130,17 +130,29 @@ void LookupIndex::Keep(const std::string& path, const platform::FileVersion& ver
                        std::shared_ptr<const TableIndex> index) {
   std::vector<std::shared_ptr<const TableIndex>> dropped;
   std::lock_guard<std::mutex> lock(mu_);
-  File& file = files_[path];
-  if (!(file.version == version)) {
+  auto drop_tables = [&](File& file) {
     for (auto& [name, table] : file.tables) {
       bytes_ -= table.index->bytes();
       dropped.push_back(std::move(table.index));
     }
     file.tables.clear();
+  };
+  // A file changed too recently may change again without its times
+  // showing it: what was read of it is not kept.
+  if (std::max(version.modified_ns, version.changed_ns) + kTimeGrainNs >= read_at) {
+    auto old = files_.find(path);
+    if (old != files_.end()) {
+      drop_tables(old->second);
+      files_.erase(old);
+    }
+    return;
+  }
+  File& file = files_[path];
+  if (!(file.version == version)) {
+    drop_tables(file);
     file.version = version;
   }
   file.header = header;
-  file.trusted = std::max(version.modified_ns, version.changed_ns) + kTimeGrainNs < read_at;
   file.used = ++clock_;
   if (index) {
     Table& table = file.tables[key];

@@ -70,17 +70,17 @@ class LookupIndex {
     std::shared_ptr<const TableIndex> index;
     uint64_t used = 0;
   };
-  // One version of one file.
+  // One version of one file, changed long enough before it was read that
+  // any later change shows in its times.
   struct File {
     platform::FileVersion version;
     JetHeader header;
-    bool trusted = false;
     std::map<std::string, Table> tables;  // by folded "<table>\n<column>"
     uint64_t used = 0;
   };
 
   // The index of `key` (none with an empty key) kept for this version of
-  // the file, when it is trusted; `password_ok` is set when the version is
+  // the file; `password_ok` is set when the version is
   // known and `password` opens it.
   std::shared_ptr<const TableIndex> Cached(const std::string& path,
                                            const platform::FileVersion& version,
