@@ -39,6 +39,7 @@ int CCenterClient::Connect(const char* host, int port) {
 int CCenterClient::Close() {
   platform::CloseSocket(socket_);
   socket_ = platform::kInvalidSocket;
+  received_begin_ = received_end_ = 0;
   return 1;
 }
 
@@ -75,10 +76,25 @@ int CCenterClient::SendData(const void* data, int length) {
 bool CCenterClient::ReceiveBy(void* buffer, size_t length, int64_t deadline_ms) {
   auto* p = static_cast<uint8_t*>(buffer);
   while (length > 0) {
-    const int64_t n = platform::ReceiveSomeBy(socket_, p, length, deadline_ms);
-    if (n <= 0) return false;
-    p += n;
-    length -= static_cast<size_t>(n);
+    if (received_begin_ == received_end_) {
+      // Long reads go straight into the caller's buffer.
+      const bool direct = length >= sizeof received_;
+      const int64_t n = platform::ReceiveSomeBy(socket_, direct ? p : received_,
+                                                direct ? length : sizeof received_, deadline_ms);
+      if (n <= 0) return false;
+      if (direct) {
+        p += n;
+        length -= static_cast<size_t>(n);
+        continue;
+      }
+      received_begin_ = 0;
+      received_end_ = static_cast<size_t>(n);
+    }
+    const size_t take = std::min(length, received_end_ - received_begin_);
+    std::memcpy(p, received_ + received_begin_, take);
+    received_begin_ += take;
+    p += take;
+    length -= take;
   }
   return true;
 }

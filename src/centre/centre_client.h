@@ -86,6 +86,11 @@ class CCenterClient {
 
   uint8_t m_stPacket[kPacketBufferSize] = {};
   platform::SocketHandle socket_ = platform::kInvalidSocket;
+  // Bytes received beyond what the last read asked for: one receive takes a
+  // short reply's head and body together. In order, before the socket's.
+  uint8_t received_[256] = {};
+  size_t received_begin_ = 0;
+  size_t received_end_ = 0;
   CentreTimeouts timeouts_;
   int64_t reply_deadline_ms_ = 0;  // of the reply being received
   uint8_t packet_version_;

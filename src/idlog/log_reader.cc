@@ -90,9 +90,10 @@ void Reader::Report(const Damage& damage) {
 bool Reader::Read(void* buffer, uint32_t length, int kind, const char* server_ip, int server_port) {
   std::unique_ptr<char[]>& current = *state_.current_file;
   std::unique_ptr<char[]>& finished = *state_.finished_file;
-  current.reset();
   failed_ = false;
   if (buffer == nullptr || !ValidRecordLength(length)) return false;
+  if (DeliverAhead(buffer, length)) return true;
+  current.reset();
   try {
     char yesterday[kLogNameSize];
     char today[kLogNameSize];
@@ -219,7 +220,42 @@ bool Reader::StepPastDamaged(OpenLog* log, const char* name, uint32_t at, uint32
   return true;
 }
 
+// The record read ahead, when it is the one at the pointer that this
+// reader's Advance set: no other reader of the pointer moved it since, and
+// whole frames do not change.
+bool Reader::DeliverAhead(void* buffer, uint32_t length) {
+  const bool ready = ahead_.ready && *state_.current_file && advanced_to_ == ahead_.offset &&
+                     ahead_.record.size() == length;
+  ahead_.ready = false;
+  if (!ready) return false;
+  auto log = DeliveredThrough(owner_);
+  if (!log) return false;
+  std::memcpy(buffer, ahead_.record.data(), length);
+  *ReaderPointer(state_.head, mode_) = static_cast<uint32_t>(ahead_.offset);
+  log->NoteWholeEnd(ahead_.offset + FrameSize(state_.head->version, length));
+  return true;
+}
+
+void Reader::ReadAhead(uint32_t length) {
+  ahead_.ready = false;
+  if (!*state_.current_file || !ValidRecordLength(length)) return;
+  try {
+    auto log = DeliveredThrough(owner_);
+    if (!log) return;
+    const uint32_t version = state_.head->version;
+    const uint64_t at = uint64_t{*ReaderPointer(state_.head, mode_)} + FrameSize(version, length);
+    ahead_.record.resize(length);
+    if (ReadFrame(log->file, version, at, ahead_.record.data(), length) != FrameStatus::kRecord) {
+      return;  // none yet, or damaged: Read deals with it
+    }
+    ahead_.offset = at;
+    ahead_.ready = true;
+  } catch (...) {
+  }
+}
+
 bool Reader::Advance(uint64_t length) {
+  advanced_to_ = 0;
   if (!*state_.current_file || !ValidRecordLength(length)) return false;
   try {
     LogLock lock;
@@ -243,7 +279,9 @@ bool Reader::Advance(uint64_t length) {
     // have got further already.
     if (*pointer >= next) return true;
     *pointer = static_cast<uint32_t>(next);
-    return file.WriteAt(0, &head, sizeof head);
+    if (!file.WriteAt(0, &head, sizeof head)) return false;
+    advanced_to_ = next;
+    return true;
   } catch (...) {
     return false;
   }

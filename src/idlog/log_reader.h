@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ostrel/id_log.h"
 
@@ -70,6 +71,13 @@ class Reader {
   // bytes long. Pointers only grow.
   bool Advance(uint64_t length);
 
+  // Reads the record after the one last delivered, in the same log, while
+  // its receiver has yet to take that one; nothing in any file changes. When
+  // this reader's Advance then moves the pointer onto it, the next Read
+  // delivers it without reading the log again. For a reader that reads one
+  // kind of log.
+  void ReadAhead(uint32_t length);
+
   // The file of the record last delivered; null when the last read
   // delivered nothing.
   const char* current_file() const { return state_.current_file->get(); }
@@ -79,6 +87,7 @@ class Reader {
   bool StepPastDamaged(OpenLog* log, const char* name, uint32_t at, uint32_t length,
                        uint32_t* next);
   void Report(const Damage& damage);
+  bool DeliverAhead(void* buffer, uint32_t length);
 
   std::unique_ptr<char[]> own_current_;
   ID_HEAD_LOG own_head_{};
@@ -88,6 +97,15 @@ class Reader {
   const void* owner_;
   Reporter* reporter_;
   bool failed_ = false;
+  // The record read ahead, at `offset` of the log last delivered from.
+  struct Ahead {
+    bool ready = false;
+    uint64_t offset = 0;
+    std::vector<char> record;
+  } ahead_;
+  // Where this reader's last Advance moved the pointer itself; 0 when it
+  // did not.
+  uint64_t advanced_to_ = 0;
 };
 
 }  // namespace ostrel::idlog

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "crypto/field_codec.h"
 #include "text/localdb_texts.h"
 
 namespace ostrel {
@@ -39,7 +38,7 @@ int BarcodeDatabase::FindBarcodeRow(const char* filter, int table_kind, BarcodeR
   if (!FindFirst(query, filter, "", &rows)) return 0;
   BarcodeRow found = *row;
   auto* bytes = reinterpret_cast<char*>(&found);
-  FieldCodec codec(FieldEncodingOn());
+  FieldTexts codec;
   for (const BarcodeColumn& c : kBarcodeColumns) {
     std::string value;
     if (!rows.GetText(c.name, &value)) return 0;
@@ -53,7 +52,7 @@ int FindBarcodeForCard(BarcodeDatabase* db, const char* card_number, BarcodeRow*
   if (card_number == nullptr) return 0;
   std::string number = card_number;
   if (number.size() < kCardNumberWidth) number.insert(0, kCardNumberWidth - number.size(), '0');
-  FieldCodec codec(FieldEncodingOn());
+  FieldTexts codec;
   std::string filter = FormatText(text::kBarcodeFilter, codec.Encode(number.c_str()));
   for (int kind : {kBarcodeInfoTable, kBarcodeInfoUploadTable}) {
     if (db->FindBarcodeRow(filter.c_str(), kind, row)) return kind;

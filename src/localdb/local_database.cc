@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/host_paths.h"
+#include "localdb/lookup_index.h"
 #include "platform/env.h"
 #include "platform/registry.h"
 #include "text/localdb_texts.h"
@@ -35,8 +36,12 @@ bool FieldEncodingOn() {
 std::string FormatText(const char* format, const char* arg1, const char* arg2) {
   if (arg1 == nullptr) arg1 = "";
   if (arg2 == nullptr) arg2 = "";
-  int n = std::snprintf(nullptr, 0, format, arg1, arg2);
+  // Queries and connection strings fit the stack; longer texts take a
+  // second pass.
+  char small[512];
+  int n = std::snprintf(small, sizeof small, format, arg1, arg2);
   if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
   std::string out(static_cast<size_t>(n), '\0');
   std::snprintf(out.data(), out.size() + 1, format, arg1, arg2);
   return out;
@@ -56,7 +61,9 @@ void CopyToSlot(const char* text, char* slot, size_t size) {
 }
 
 int LocalDatabase::OpenIn(const std::string& directory) {
-  return connection_.Open(FormatText(connection_format_, directory.c_str())) ? 1 : 0;
+  source_.emplace(FormatText(connection_format_, directory.c_str()));
+  open_ = LookupIndex::Shared().Opens(*source_);
+  return open_ ? 1 : 0;
 }
 
 int LocalDatabase::OpenDefault() {
@@ -73,13 +80,18 @@ int LocalDatabase::OpenFromRegistry() {
 }
 
 int LocalDatabase::Close() {
-  connection_.Close();
+  open_ = false;
   return 1;
+}
+
+bool LocalDatabase::Execute(const std::string& command_text, MdbRecordset* rows) {
+  rows->Close();
+  return open_ && LookupIndex::Shared().Execute(*source_, command_text, rows);
 }
 
 bool LocalDatabase::FindFirst(const char* query_format, const char* arg1, const char* arg2,
                               MdbRecordset* rows) {
-  return connection_.Execute(FormatText(query_format, arg1, arg2), rows) && !rows->eof();
+  return Execute(FormatText(query_format, arg1, arg2), rows) && !rows->eof();
 }
 
 }  // namespace ostrel

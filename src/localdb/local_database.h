@@ -4,8 +4,11 @@
 #define OSTREL_LOCALDB_LOCAL_DATABASE_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "crypto/field_codec.h"
+#include "localdb/lookup_index.h"
 #include "localdb/mdb_connection.h"
 
 namespace ostrel {
@@ -22,7 +25,7 @@ class LocalDatabase {
   int OpenFromRegistry();
   // 1 (closing cannot fail here).
   int Close();
-  bool is_open() const { return connection_.is_open(); }
+  bool is_open() const { return open_; }
 
  protected:
   // `connection_format` is a connection string with "%s" for the directory.
@@ -32,18 +35,37 @@ class LocalDatabase {
   // Runs `query_format` with its "%s" (one or two) filled in; false when the
   // query fails or finds no row.
   bool FindFirst(const char* query_format, const char* arg1, const char* arg2, MdbRecordset* rows);
-
-  MdbConnection connection_;
+  // Runs a query on the open database; false when it fails or the database
+  // is closed.
+  bool Execute(const std::string& command_text, MdbRecordset* rows);
 
  private:
   int OpenIn(const std::string& directory);
 
   const char* connection_format_;
+  // Lookups go through the process's index; no handle is held between them,
+  // so each sees the file as it is then.
+  std::optional<DatabaseSource> source_;
+  bool open_ = false;
 };
 
 // The version configuration's field-encoding switch: the product then keeps
 // database texts hex-encoded (see FieldCodec). Read afresh at each call.
 bool FieldEncodingOn();
+
+// The field codec for one lookup, made only while the switch is on: with it
+// off every text is used as it is stored.
+class FieldTexts {
+ public:
+  FieldTexts() {
+    if (FieldEncodingOn()) codec_.emplace(true);
+  }
+  const char* Encode(const char* text) { return codec_ ? codec_->Encode(text) : text; }
+  const char* Decode(const char* text) { return codec_ ? codec_->Decode(text) : text; }
+
+ private:
+  std::optional<FieldCodec> codec_;
+};
 
 // printf into a string; a null argument stands for an empty text.
 std::string FormatText(const char* format, const char* arg1, const char* arg2 = "");

@@ -17,6 +17,7 @@
 #include "localdb/connection_string.h"
 #include "localdb/jet_header.h"
 #include "localdb/mdb_query.h"
+#include "localdb/table_index.h"
 #include "platform/encoding.h"
 #include "platform/file.h"
 
@@ -76,6 +77,35 @@ bool ParseInteger(const std::string& text, int64_t* value) {
   return true;
 }
 
+// The table of that (UTF-8) name with its columns read; null when there is
+// none.
+TablePtr ReadTable(MdbHandle* mdb, const std::string& name) {
+  MdbCatalogEntry* entry = nullptr;
+  for (unsigned i = 0; i < mdb->num_catalog && entry == nullptr; ++i) {
+    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (e->object_type == MDB_TABLE && SameText(e->object_name, name)) entry = e;
+  }
+  if (entry == nullptr) return nullptr;
+  TablePtr table(mdb_read_table(entry));
+  if (!table || mdb_read_columns(table.get()) == nullptr) return nullptr;
+  return table;
+}
+
+// The index of the column of that (UTF-8) name that a filter can compare;
+// -1 when there is none.
+int FilterColumn(MdbTableDef* table, const std::string& name) {
+  for (unsigned i = 0; i < table->num_cols; ++i) {
+    if (SameText(Column(table, i)->name, name)) {
+      return IsReadable(Column(table, i)) ? static_cast<int>(i) : -1;
+    }
+  }
+  return -1;
+}
+
+std::string BoundText(const std::vector<char>& v) {
+  return v.empty() ? std::string() : std::string(v.data(), strnlen(v.data(), v.size()));
+}
+
 }  // namespace
 
 const MdbRecordset::Field* MdbRecordset::Find(std::string_view column) const {
@@ -101,7 +131,7 @@ bool MdbRecordset::GetInteger(std::string_view column, int64_t* value) const {
   return f != nullptr && ParseInteger(f->utf8, value);
 }
 
-bool MdbConnection::Open(std::string_view connection_string) {
+bool MdbConnection::Open(std::string_view connection_string, JetHeader* opened_header) {
   Close();
   ConnectionString cs;
   if (!ParseConnectionString(connection_string, &cs) || !SameText(cs.provider, kJet4Provider) ||
@@ -121,6 +151,7 @@ bool MdbConnection::Open(std::string_view connection_string) {
         !ParseJetHeader(page, sizeof page, &header) || !JetPasswordMatches(header, cs.password)) {
       return false;
     }
+    if (opened_header != nullptr) *opened_header = header;
   }
   MdbHandle* mdb = mdb_open(cs.data_source.c_str(), MDB_NOFLAGS);
   if (mdb != nullptr && mdb_read_catalog(mdb, MDB_TABLE) == nullptr) {
@@ -148,14 +179,8 @@ bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result)
   const std::optional<std::string> wanted = platform::GbkToUtf8(query.value);
   const std::optional<std::string> count_name = platform::GbkToUtf8(query.count_name);
   if (!table_name || !column_name || !wanted || !count_name) return false;
-  MdbCatalogEntry* entry = nullptr;
-  for (unsigned i = 0; i < mdb->num_catalog && entry == nullptr; ++i) {
-    auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-    if (e->object_type == MDB_TABLE && SameText(e->object_name, *table_name)) entry = e;
-  }
-  if (entry == nullptr) return false;
-  TablePtr table(mdb_read_table(entry));
-  if (!table || mdb_read_columns(table.get()) == nullptr) return false;
+  TablePtr table = ReadTable(mdb, *table_name);
+  if (!table) return false;
   const unsigned columns = table->num_cols;
 
   // Only the filter's column is bound while scanning; the other columns are
@@ -163,10 +188,8 @@ bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result)
   std::vector<std::vector<char>> values(columns);
   int filter = -1;
   if (query.has_filter) {
-    for (unsigned i = 0; i < columns && filter < 0; ++i) {
-      if (SameText(Column(table.get(), i)->name, *column_name)) filter = static_cast<int>(i);
-    }
-    if (filter < 0 || !IsReadable(Column(table.get(), filter))) return false;
+    filter = FilterColumn(table.get(), *column_name);
+    if (filter < 0) return false;
     values[filter].assign(mdb->bind_size, '\0');
     mdb_bind_column(table.get(), filter + 1, values[filter].data(), nullptr);
   }
@@ -188,15 +211,45 @@ bool MdbConnection::Execute(std::string_view command_text, MdbRecordset* result)
     }
     mdb_read_row(table.get(), table->cur_row - 1);
     for (unsigned i = 0; i < columns; ++i) {
-      const std::vector<char>& v = values[i];
-      std::string text =
-          v.empty() ? std::string() : std::string(v.data(), strnlen(v.data(), v.size()));
-      result->fields_.push_back({Column(table.get(), i)->name, std::move(text)});
+      result->fields_.push_back({Column(table.get(), i)->name, BoundText(values[i])});
     }
     return true;
   }
   if (query.count) {
     result->fields_.push_back({*count_name, std::to_string(count)});
+  }
+  return true;
+}
+
+bool MdbConnection::BuildIndex(std::string_view table_name, std::string_view column_name,
+                               size_t budget, TableIndex* index) {
+  *index = TableIndex();
+  auto* mdb = static_cast<MdbHandle*>(handle_);
+  if (mdb == nullptr) return false;
+  const std::optional<std::string> table_utf8 = platform::GbkToUtf8(table_name);
+  const std::optional<std::string> column_utf8 = platform::GbkToUtf8(column_name);
+  if (!table_utf8 || !column_utf8) return true;
+  TablePtr table = ReadTable(mdb, *table_utf8);
+  if (!table) return true;
+  const int filter = FilterColumn(table.get(), *column_utf8);
+  if (filter < 0) return true;
+  const unsigned columns = table->num_cols;
+  std::vector<std::vector<char>> bound(columns);
+  for (unsigned i = 0; i < columns; ++i) {
+    index->columns_.push_back(Column(table.get(), i)->name);
+    if (!IsReadable(Column(table.get(), i))) continue;
+    bound[i].assign(mdb->bind_size, '\0');
+    mdb_bind_column(table.get(), i + 1, bound[i].data(), nullptr);
+  }
+  index->queryable_ = true;
+  std::vector<std::string> values(columns);
+  mdb_rewind_table(table.get());
+  while (mdb_fetch_row(table.get())) {
+    for (unsigned i = 0; i < columns; ++i) values[i] = BoundText(bound[i]);
+    if (!index->Add(values[filter], values, budget)) {
+      *index = TableIndex();
+      return false;
+    }
   }
   return true;
 }

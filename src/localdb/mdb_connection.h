@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "localdb/jet_header.h"
+
 namespace ostrel {
+
+class TableIndex;
 
 // The first row of a query's result (at most one is kept), its values by
 // column name (case-insensitive, as Jet compares names).
@@ -30,6 +34,7 @@ class MdbRecordset {
 
  private:
   friend class MdbConnection;
+  friend class TableIndex;
   struct Field {
     std::string name;
     std::string utf8;  // as libmdb renders it
@@ -49,8 +54,9 @@ class MdbConnection {
   // Opens the database of "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>;
   // Jet OLEDB:Database Password=<password>". False (and closed) when the
   // provider is another, the file is missing, truncated or no Jet 4 database,
-  // its catalog cannot be read, or the password is wrong.
-  bool Open(std::string_view connection_string);
+  // its catalog cannot be read, or the password is wrong. `header` (optional)
+  // receives the file's header.
+  bool Open(std::string_view connection_string, JetHeader* header = nullptr);
   void Close();
   bool is_open() const { return handle_ != nullptr; }
 
@@ -58,6 +64,13 @@ class MdbConnection {
   // table or the filter's column does not exist, or the connection is closed;
   // a query that finds no row succeeds with an empty recordset.
   bool Execute(std::string_view command_text, MdbRecordset* result);
+
+  // Reads every row of `table` into `index` by the value of `column` (both
+  // GBK names), answering as Execute would for "SELECT * FROM <table> where
+  // <column> = '...'". False when the index would hold more than `budget`
+  // bytes (it is then of no use) or the connection is closed.
+  bool BuildIndex(std::string_view table, std::string_view column, size_t budget,
+                  TableIndex* index);
 
  private:
   // libmdb's MdbHandle, kept opaque so that users need not see its headers

@@ -26,14 +26,51 @@ size_t Utf8Stretch(std::string_view text) {
   return n;
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+enum Direction { kGbkToUtf8, kUtf8ToGbk };
+
+// Opening a converter costs far more than most conversions, so each thread
+// keeps one per direction.
+class Converters {
+ public:
+  ~Converters() {
+    for (iconv_t cd : cd_) {
+      if (cd != kNone) iconv_close(cd);
+    }
+  }
+  // Null when iconv has no converter to offer.
+  iconv_t Get(Direction direction) {
+    iconv_t& cd = cd_[direction];
+    if (cd == kNone) {
+      cd = direction == kGbkToUtf8 ? iconv_open("UTF-8", "GBK") : iconv_open("GBK", "UTF-8");
+    }
+    return cd == kNone ? nullptr : cd;
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t cd_[2] = {kNone, kNone};
+};
+
 // Converts `in` with iconv, putting `replacement` in the place of every input
 // sequence it cannot convert and skipping that sequence. Counts the
 // replacements in `*bad`. Nullopt when iconv has no converter to offer.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
-                                   std::string_view replacement, bool from_utf8, size_t* bad) {
+std::optional<std::string> Convert(Direction direction, std::string_view in,
+                                   std::string_view replacement, size_t* bad) {
   *bad = 0;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  thread_local Converters converters;
+  iconv_t cd = converters.Get(direction);
+  if (cd == nullptr) return std::nullopt;
+  // Both encodings extend ASCII.
+  if (IsAscii(in)) return std::string(in);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+  const bool from_utf8 = direction == kUtf8ToGbk;
   std::string out;
   char buf[1024];
   char* src = const_cast<char*>(in.data());
@@ -52,7 +89,6 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
     src_left -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  iconv_close(cd);
   return out;
 }
 
@@ -60,21 +96,21 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 std::optional<std::string> GbkToUtf8(std::string_view gbk, size_t* replaced) {
   size_t bad;
-  std::optional<std::string> out = Convert("UTF-8", "GBK", gbk, "\xEF\xBF\xBD", false, &bad);
+  std::optional<std::string> out = Convert(kGbkToUtf8, gbk, "\xEF\xBF\xBD", &bad);
   if (replaced != nullptr) *replaced = bad;
   return out;
 }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8, size_t* replaced) {
   size_t bad;
-  std::optional<std::string> out = Convert("GBK", "UTF-8", utf8, "?", true, &bad);
+  std::optional<std::string> out = Convert(kUtf8ToGbk, utf8, "?", &bad);
   if (replaced != nullptr) *replaced = bad;
   return out;
 }
 
 bool IsValidGbk(std::string_view gbk) {
   size_t bad;
-  return Convert("UTF-8", "GBK", gbk, "", false, &bad).has_value() && bad == 0;
+  return Convert(kGbkToUtf8, gbk, "", &bad).has_value() && bad == 0;
 }
 
 }  // namespace ostrel::platform

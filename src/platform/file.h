@@ -28,6 +28,23 @@ struct FileStatus {
 // What `path` names now; false when nothing does or it can't be reached.
 bool StatPath(const char* path, FileStatus* status);
 
+// What a reader that keeps a file's contents in memory compares to see that
+// the file changed: which file, its size and its last change times.
+struct FileVersion {
+  FileIdentity identity;
+  int64_t size = 0;
+  int64_t modified_ns = 0;  // since 1970, as the file system keeps it
+  int64_t changed_ns = 0;   // the inode's change time, which no one can set back
+  bool operator==(const FileVersion&) const = default;
+};
+
+// One stat of `path`; false when nothing is there.
+bool StatFileVersion(const char* path, FileVersion* version);
+
+// The wall clock in nanoseconds since 1970, the clock file times are taken
+// from.
+int64_t WallClockNanoseconds();
+
 class File {
  public:
   enum class Mode {

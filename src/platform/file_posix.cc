@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/file.h"
@@ -27,6 +28,27 @@ bool Statx(int dir, const char* path, int flags, FileStatus* status) {
 }  // namespace
 
 bool StatPath(const char* path, FileStatus* status) { return Statx(AT_FDCWD, path, 0, status); }
+
+bool StatFileVersion(const char* path, FileVersion* version) {
+  struct statx st;
+  constexpr unsigned int kMask = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (statx(AT_FDCWD, path, 0, kMask, &st) != 0) return false;
+  auto ns = [](const struct statx_timestamp& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  version->identity.device = (uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  version->identity.file = st.stx_ino;
+  version->size = static_cast<int64_t>(st.stx_size);
+  version->modified_ns = ns(st.stx_mtime);
+  version->changed_ns = ns(st.stx_ctime);
+  return true;
+}
+
+int64_t WallClockNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool File::Open(const std::string& path, Mode mode) {
   Close();

@@ -105,7 +105,11 @@ UploadProgress RunUploadLoop(CCenterClient* client, int kind, const char* host, 
     for (int attempt = 0;; ++attempt) {
       // A line that did not go out whole has no answer of its own: whatever
       // might still arrive belongs to no record.
-      const Answer answer = client->RqUpLog(line) ? ReadAnswer(client) : Answer::kNone;
+      const bool sent = client->RqUpLog(line) != 0;
+      // The centre's answer takes a round trip; the next record is read
+      // meanwhile. Only a confirmation moves the pointer onto it.
+      if (sent && attempt == 0) store.ReadAhead(sizeof record);
+      const Answer answer = sent ? ReadAnswer(client) : Answer::kNone;
       if (answer == Answer::kNone) {
         progress.end = UploadEnd::kConnectionLost;
         return progress;

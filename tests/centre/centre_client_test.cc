@@ -204,6 +204,31 @@ TEST_F(CentreClientTest, UploadResultIsCopiedTerminatedAndBounded) {
   EXPECT_EQ(std::string(small + 16, 8), std::string(8, '#'));
 }
 
+// Replies that arrive in one segment are read one at a time, each whole and
+// in order, whatever the receive buffering takes in at once.
+TEST_F(CentreClientTest, RepliesArrivingTogetherAreReadInOrder) {
+  const std::string long_reply = Head(5, 300) + std::string(300, 'x');
+  TestServer server([&](TestConnection& c) {
+    std::string request;
+    c.ReadPacket(&request);
+    c.Write(Head(4, 0) + Head(5, 18) + "OK:up successfully" + Head(5, 15) + "Error:up failed" +
+            long_reply + Head(0x58, 0));
+    c.WaitForEnd(5000);
+  });
+  CCenterClient client;
+  ASSERT_EQ(client.Connect("127.0.0.1", server.port()), 1);
+  ASSERT_EQ(client.RqCheckVer("check"), 1);
+  EXPECT_EQ(client.RcvHandShake(), 1);
+  char text[400];
+  ASSERT_EQ(client.RcvUpResult(text, sizeof text), 1);
+  EXPECT_STREQ(text, "OK:up successfully");
+  ASSERT_EQ(client.RcvUpResult(text, sizeof text), 1);
+  EXPECT_STREQ(text, "Error:up failed");
+  ASSERT_EQ(client.RcvUpResult(text, sizeof text), 1);
+  EXPECT_EQ(std::string(text), std::string(300, 'x'));
+  EXPECT_EQ(client.RcvUpFinish(), 1);
+}
+
 // A refused oversized reply is read to its end, so that the connection stays
 // at a packet boundary: the next reply on it is read as it should be.
 TEST_F(CentreClientTest, OversizedReplyIsDrained) {
