@@ -1,7 +1,7 @@
 #include "upload/older_upload.h"
 
-#include "centre/ipport_config.h"
 #include "ostrel/id_log.h"
+#include "upload/trigger_loop.h"
 #include "upload/upload_line.h"
 #include "upload/upload_turn.h"
 
@@ -35,15 +35,9 @@ UploadRunResult RunOlderUpload(const char* host, int port, const UploadObserver&
 }
 
 void RunOlderUploadTriggerEvery(const StopSignal& stop, int64_t period_ms) {
-  char host[sizeof(IPPORT_CONFIG::centre_host) + 1] = {};
-  int port;
-  {
-    CIpPortConfig config;
-    config.GetCenterHost(host, sizeof host);
-    port = config.GetCenterPort();
-  }
-  const UploadObserver until_stopped = [&stop](const UploadProgress&) { return !stop.raised(); };
-  while (!stop.WaitFor(period_ms)) RunOlderUpload(host, port, until_stopped);
+  RunEveryPeriod(stop, period_ms, [](const char* host, int port, const UploadObserver& observer) {
+    RunOlderUpload(host, port, observer);
+  });
 }
 
 void RunOlderUploadTrigger(const StopSignal& stop) {

@@ -1,10 +1,10 @@
 #include "upload/upload_trigger.h"
 
-#include "centre/ipport_config.h"
 #include "idlog/log_file.h"
 #include "idlog/log_names.h"
 #include "ostrel/id_log.h"
 #include "platform/file.h"
+#include "upload/trigger_loop.h"
 #include "upload/upload_run.h"
 
 namespace ostrel {
@@ -26,18 +26,9 @@ bool UploadPending() {
 }
 
 void RunUploadTriggerEvery(const StopSignal& stop, int64_t period_ms) {
-  // The whole host field and a terminator, so that no host is cut short.
-  char host[sizeof(IPPORT_CONFIG::centre_host) + 1] = {};
-  int port;
-  {
-    CIpPortConfig config;
-    config.GetCenterHost(host, sizeof host);
-    port = config.GetCenterPort();
-  }
-  const UploadObserver until_stopped = [&stop](const UploadProgress&) { return !stop.raised(); };
-  while (!stop.WaitFor(period_ms)) {
-    if (UploadPending()) RunUpload(host, port, until_stopped);
-  }
+  RunEveryPeriod(stop, period_ms, [](const char* host, int port, const UploadObserver& observer) {
+    if (UploadPending()) RunUpload(host, port, observer);
+  });
 }
 
 void RunUploadTrigger(const StopSignal& stop) {
