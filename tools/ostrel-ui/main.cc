@@ -147,6 +147,7 @@ int Main(int argc, char** argv) {
   // reads the end of the output before any hello.
   fl_open_display();
   SetUpLook();
+  std::atexit([] { UiWindow::RemoveReport(); });
   Fl::add_fd(0, FL_READ, OnInput);
   Send("hello");
   // Fl::wait() without a time returns at once while no window is shown.

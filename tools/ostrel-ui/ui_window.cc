@@ -190,7 +190,6 @@ UiWindow* UiWindow::MakeDialog(int template_id, Sender sender) {
       case ControlKind::kDefaultButton:
         widget = new Fl_Button(x, y, w, h);
         widget->callback(Pressed, window);
-        widget->argument(c.id);
         kind = c.kind == ControlKind::kButton ? "button" : "defbutton";
         if (c.kind == ControlKind::kDefaultButton) window->default_id_ = c.id;
         break;
@@ -245,7 +244,6 @@ UiWindow* UiWindow::MakeMessage(MessageButtons buttons, const std::string& icon,
     button->labelfont(kFont);
     button->labelsize(kMessageFontPx);
     button->callback(Pressed, window);
-    button->argument(id);
     window->Add(id, "button", button, FromGbk(label));
   }
   window->end();
@@ -395,7 +393,13 @@ void UiWindow::Close() {
 }
 
 void UiWindow::Pressed(Fl_Widget* widget, void* data) {
-  static_cast<UiWindow*>(data)->Press(static_cast<int>(widget->argument()));
+  auto* window = static_cast<UiWindow*>(data);
+  for (const Control& c : window->controls_) {
+    if (c.widget == widget) {
+      window->Press(c.id);
+      return;
+    }
+  }
 }
 
 void UiWindow::Changed(Fl_Widget*, void* data) { static_cast<UiWindow*>(data)->WriteReport(); }
@@ -419,9 +423,24 @@ int UiWindow::handle(int event) {
   return Fl_Double_Window::handle(event);
 }
 
-void UiWindow::WriteReport() const {
+namespace {
+
+std::string ReportPath() {
   const char* dir = std::getenv("OSTREL_UI_REPORT");
-  if (dir == nullptr || dir[0] == '\0' || !const_cast<UiWindow*>(this)->shown()) return;
+  if (dir == nullptr || dir[0] == '\0') return "";
+  return platform::JoinPath(dir, std::to_string(getpid()) + ".txt");
+}
+
+}  // namespace
+
+void UiWindow::RemoveReport() {
+  const std::string path = ReportPath();
+  if (!path.empty()) platform::RemoveFile(path);
+}
+
+void UiWindow::WriteReport() const {
+  const std::string path = ReportPath();
+  if (path.empty() || !const_cast<UiWindow*>(this)->shown()) return;
   std::string report = "window " + std::to_string(fl_xid(const_cast<UiWindow*>(this))) + " " + x_class_ + " " +
                        std::to_string(x()) + " " + std::to_string(y()) + " " +
                        std::to_string(w()) + " " + std::to_string(h()) + " " +
@@ -434,7 +453,7 @@ void UiWindow::WriteReport() const {
               std::to_string(w->h()) + " " + (focus ? "1" : "0") + " " +
               protocol::Escape(c.id == -1 ? c.text : GetText(c.id)) + "\n";
   }
-  platform::WriteFileAtomic(platform::JoinPath(dir, std::to_string(getpid()) + ".txt"), report);
+  platform::WriteFileAtomic(path, report);
 }
 
 }  // namespace ostrel::ui

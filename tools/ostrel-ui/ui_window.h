@@ -33,6 +33,8 @@ class UiWindow : public Fl_Double_Window {
   void Show();
 
   void WriteReport() const;
+  // A window's report goes with its process.
+  static void RemoveReport();
   int handle(int event) override;
 
  private:
