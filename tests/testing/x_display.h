@@ -5,7 +5,9 @@
 #ifndef OSTREL_TESTS_TESTING_X_DISPLAY_H_
 #define OSTREL_TESTS_TESTING_X_DISPLAY_H_
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +88,24 @@ class XDisplay {
   std::string report_dir_;
   std::string saved_display_;
   bool had_display_ = false;
+};
+
+// Declared after the future of a window: should the test stop early, with
+// the window still open, it stops the display, so that the window ends
+// before the future waits for it.
+template <typename T>
+class EndIfPending {
+ public:
+  EndIfPending(XDisplay* x, std::future<T>* result) : x_(x), result_(result) {}
+  ~EndIfPending() {
+    if (result_->valid() && result_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      x_->Stop();
+    }
+  }
+
+ private:
+  XDisplay* x_;
+  std::future<T>* result_;
 };
 
 // The UTF-8 form of a GBK text, to compare with what a window shows.

@@ -91,6 +91,7 @@ TEST_F(WindowViewTest, AMessageBoxShowsItsTextsAndTakesTheButtonPressed) {
   for (const Case& c : {Case{"click 6", kIdYes}, Case{"click 7", kIdNo}, Case{"Return", kIdYes},
                         Case{"alt+n", kIdNo}}) {
     auto result = std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
+    testing::EndIfPending end_result(&x_, &result);
     WindowReport report;
     const std::string window = WaitForWindow("ostrel-message", &report);
     ASSERT_FALSE(window.empty()) << c.how;
@@ -120,6 +121,7 @@ TEST_F(WindowViewTest, EscapeAndTheCloseOfAnOkBoxAnswerOk) {
   Message m;
   m.text = kText;
   auto result = std::async(std::launch::async, [&] { return WindowView().ShowMessage(m); });
+  testing::EndIfPending end_result(&x_, &result);
   WindowReport report;
   const std::string window = WaitForWindow("ostrel-message", &report);
   ASSERT_FALSE(window.empty());
@@ -155,6 +157,7 @@ TEST_F(WindowViewTest, TextsTravelAsUtf8AndComeBackAsGbk) {
   for (const Case& c : cases) {
     TextDialog dialog(c.text);
     auto result = std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
+    testing::EndIfPending end_result(&x_, &result);
     const std::string window = WaitForWindow("ostrel-8002");
     ASSERT_FALSE(window.empty()) << c.name;
     const WindowReport report = x_.WaitForReport(window);
@@ -176,6 +179,8 @@ TEST_F(WindowViewTest, AKilledWindowEndsItsDialogCancelledAndItsBoxWithTheDefaul
       std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
   auto box_result =
       std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
+  testing::EndIfPending end_dialog_result(&x_, &dialog_result);
+  testing::EndIfPending end_box_result(&x_, &box_result);
   for (const char* x_class : {"ostrel-8002", "ostrel-message"}) {
     WindowReport report;
     ASSERT_FALSE(WaitForWindow(x_class, &report).empty()) << x_class;
@@ -194,6 +199,8 @@ TEST_F(WindowViewTest, ADisplayThatGoesAwayEndsEveryWindow) {
       std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
   auto box_result =
       std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
+  testing::EndIfPending end_dialog_result(&x_, &dialog_result);
+  testing::EndIfPending end_box_result(&x_, &box_result);
   ASSERT_FALSE(WaitForWindow("ostrel-8002").empty());
   ASSERT_FALSE(WaitForWindow("ostrel-message").empty());
   x_.Stop();
