@@ -41,27 +41,38 @@ std::string ToGbk(std::string_view utf8) {
 
 const char* ButtonsWord(Buttons buttons) {
   switch (buttons) {
-    case Buttons::kOkCancel: return "okcancel";
-    case Buttons::kYesNo: return "yesno";
-    default: return "ok";
+    case Buttons::kOkCancel:
+      return "okcancel";
+    case Buttons::kYesNo:
+      return "yesno";
+    default:
+      return "ok";
   }
 }
 
 const char* IconWord(Icon icon) {
   switch (icon) {
-    case Icon::kInformation: return "information";
-    case Icon::kWarning: return "warning";
-    case Icon::kError: return "error";
-    case Icon::kQuestion: return "question";
-    default: return "none";
+    case Icon::kInformation:
+      return "information";
+    case Icon::kWarning:
+      return "warning";
+    case Icon::kError:
+      return "error";
+    case Icon::kQuestion:
+      return "question";
+    default:
+      return "none";
   }
 }
 
 bool IsAnswerOf(Buttons buttons, int answer) {
   switch (buttons) {
-    case Buttons::kOkCancel: return answer == kIdOk || answer == kIdCancel;
-    case Buttons::kYesNo: return answer == kIdYes || answer == kIdNo;
-    default: return answer == kIdOk;
+    case Buttons::kOkCancel:
+      return answer == kIdOk || answer == kIdCancel;
+    case Buttons::kYesNo:
+      return answer == kIdYes || answer == kIdNo;
+    default:
+      return answer == kIdOk;
   }
 }
 
@@ -76,7 +87,8 @@ class Window {
     const std::string path = WindowProgramPath();
     if (!program_.Start(path, {path})) return false;
     std::string line;
-    if (program_.ReadLine(&line, kHelloTimeoutMs, protocol::kMaxLine) != ChildProgram::Read::kLine ||
+    if (program_.ReadLine(&line, kHelloTimeoutMs, protocol::kMaxLine) !=
+            ChildProgram::Read::kLine ||
         line != "hello") {
       program_.Kill();
       return false;
@@ -105,9 +117,13 @@ class Window {
     }
     if (!alive_) return false;
     switch (program_.ReadLine(line, timeout_ms, protocol::kMaxLine)) {
-      case ChildProgram::Read::kLine: return true;
-      case ChildProgram::Read::kClosed: Lost("its program ended"); return false;
-      default: return false;
+      case ChildProgram::Read::kLine:
+        return true;
+      case ChildProgram::Read::kClosed:
+        Lost("its program ended");
+        return false;
+      default:
+        return false;
     }
   }
 
@@ -115,7 +131,8 @@ class Window {
   bool Await(const std::string& head, std::string* line) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
     while (alive_) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       if (left.count() <= 0) {
         Lost("it stopped answering");
         break;

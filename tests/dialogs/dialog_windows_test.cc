@@ -11,8 +11,8 @@
 #include <future>
 #include <thread>
 
-#include "centre/ipport_config.h"
 #include "base/fixed_text.h"
+#include "centre/ipport_config.h"
 #include "dialog_template.h"
 #include "dialogs/audit_ip_dlg.h"
 #include "dialogs/dialog_text.h"
@@ -37,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 // 卡号12345678已从PC-07换到PC-12 as GBK.
 constexpr char kTipText[] =
-    "\xbf\xa8\xba\xc5" "12345678\xd2\xd1\xb4\xd3PC-07\xbb\xbb\xb5\xbdPC-12";
+    "\xbf\xa8\xba\xc5"
+    "12345678\xd2\xd1\xb4\xd3PC-07\xbb\xbb\xb5\xbdPC-12";
 
 template <typename T>
 bool Within(std::future<T>& result, int ms) {
@@ -337,7 +338,8 @@ TEST_F(DialogWindowsTest, TheNoticeDialogListsNoticesAndItsButtonStartsTheViewer
   }
   EXPECT_EQ(Utf8(listed), report.Text(kNoticeTextItem));
   EXPECT_EQ(Utf8(text::kNoticeViewButton), report.Text(kNoticeViewItem));
-  testing::ProgramRun state = testing::RunProgram({"/usr/bin/xprop", "-id", window, "_NET_WM_STATE"});
+  testing::ProgramRun state =
+      testing::RunProgram({"/usr/bin/xprop", "-id", window, "_NET_WM_STATE"});
   EXPECT_NE(std::string::npos, state.output.find("_NET_WM_STATE_ABOVE")) << state.output;
   EXPECT_FALSE(x_.Screenshot(window, "notice").empty());
   x_.ClickControl(window, kNoticeViewItem);

@@ -176,9 +176,8 @@ void XDisplay::Click(const std::string& window, int x, int y) {
 }
 
 void XDisplay::ClickControl(const std::string& window, int id) {
-  const WindowReport report = WaitForReport(window, [id](const WindowReport& r) {
-    return r.Find(id) != nullptr;
-  });
+  const WindowReport report =
+      WaitForReport(window, [id](const WindowReport& r) { return r.Find(id) != nullptr; });
   const WindowControl* c = report.Find(id);
   if (c != nullptr) Click(window, c->x + c->w / 2, c->y + c->h / 2);
 }

@@ -98,7 +98,8 @@ class EndIfPending {
  public:
   EndIfPending(XDisplay* x, std::future<T>* result) : x_(x), result_(result) {}
   ~EndIfPending() {
-    if (result_->valid() && result_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (result_->valid() &&
+        result_->wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
       x_->Stop();
     }
   }

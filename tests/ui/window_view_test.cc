@@ -90,7 +90,8 @@ TEST_F(WindowViewTest, AMessageBoxShowsItsTextsAndTakesTheButtonPressed) {
   };
   for (const Case& c : {Case{"click 6", kIdYes}, Case{"click 7", kIdNo}, Case{"Return", kIdYes},
                         Case{"alt+n", kIdNo}}) {
-    auto result = std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
+    auto result =
+        std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
     testing::EndIfPending end_result(&x_, &result);
     WindowReport report;
     const std::string window = WaitForWindow("ostrel-message", &report);
@@ -147,11 +148,17 @@ TEST_F(WindowViewTest, TextsTravelAsUtf8AndComeBackAsGbk) {
   for (int i = 0; i < 5000; ++i) huge_shown += "\xe6\x8f\x90";
   const Case cases[] = {
       {"gbk", kText, testing::Utf8(kText), kText},
-      {"lines and escapes", "a\\n\nb\tc\r\nd @x &y", "a\\n\nb\tc\r\nd @x &y", "a\\n\nb\tc\r\nd @x &y"},
+      {"lines and escapes", "a\\n\nb\tc\r\nd @x &y", "a\\n\nb\tc\r\nd @x &y",
+       "a\\n\nb\tc\r\nd @x &y"},
       {"10000 bytes", huge, huge, huge},
       {"10000 bytes of GBK", huge_gbk, huge_shown, huge_gbk},
       // A byte GBK has no character for shows as U+FFFD and reads back as "?".
-      {"invalid GBK", "ab\xff" "cd\x81", "ab\xef\xbf\xbd" "cd\xef\xbf\xbd", "ab?cd?"},
+      {"invalid GBK",
+       "ab\xff"
+       "cd\x81",
+       "ab\xef\xbf\xbd"
+       "cd\xef\xbf\xbd",
+       "ab?cd?"},
       {"empty", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -225,8 +232,9 @@ TEST_F(WindowViewTest, AProgramThatFailsOrStallsNeverHangsTheHost) {
       {"no hello", "#!/bin/sh\nexit 0\n"},
       {"ends after hello", "#!/bin/sh\necho hello\n"},
       {"never answers", "#!/bin/sh\necho hello\nexec sleep 60\n"},
-      {"speaks nonsense", "#!/bin/sh\necho hello\nwhile :; do echo 'command x'; echo answer; "
-                          "echo; sleep 0.01; done\n"},
+      {"speaks nonsense",
+       "#!/bin/sh\necho hello\nwhile :; do echo 'command x'; echo answer; "
+       "echo; sleep 0.01; done\n"},
   };
   for (const Case& c : cases) {
     const std::string path = dir + "/ui-" + std::to_string(&c - cases);

@@ -119,9 +119,9 @@ void AddressControl::SetText(const std::string& text) {
   for (int i = 0; i < 4; ++i) {
     const size_t dot = i < 3 ? text.find('.', start) : std::string::npos;
     const std::string part =
-        start <= text.size() ? text.substr(start, dot == std::string::npos ? std::string::npos
-                                                                           : dot - start)
-                             : "";
+        start <= text.size()
+            ? text.substr(start, dot == std::string::npos ? std::string::npos : dot - start)
+            : "";
     fields_[i]->value(Normalize(part).c_str());
     start = dot == std::string::npos ? text.size() + 1 : dot + 1;
   }

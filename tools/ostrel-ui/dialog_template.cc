@@ -19,7 +19,12 @@ int MulDiv(int number, int numerator, int denominator) {
 
 const std::vector<DialogTemplate>& Templates() {
   static const std::vector<DialogTemplate> templates = {
-      {8000, text::kAuditIpCaption, 9, 183, 101, false,
+      {8000,
+       text::kAuditIpCaption,
+       9,
+       183,
+       101,
+       false,
        {
            {-1, K::kGroupBox, text::kAuditIpGroup, 9, 9, 166, 58},
            {-1, K::kLabelRight, text::kAuditIpAddressLabel, 21, 27, 38, 9},
@@ -30,12 +35,22 @@ const std::vector<DialogTemplate>& Templates() {
            {2, K::kButton, text::kAuditIpCancelButton, 99, 75, 50, 16},
        }},
       // Only the size and the two controls are fixed; their places are ours.
-      {8001, text::kNoticeCaption, 9, 215, 165, true,
+      {8001,
+       text::kNoticeCaption,
+       9,
+       215,
+       165,
+       true,
        {
            {8002, K::kNoticeText, "", 7, 7, 201, 130},
            {8003, K::kButton, text::kNoticeViewButton, 7, 144, 80, 14},
        }},
-      {8002, text::kTipCaption, 8, 206, 68, false,
+      {8002,
+       text::kTipCaption,
+       8,
+       206,
+       68,
+       false,
        {
            {8005, K::kLabelLeft, text::kTipPlaceholder, 7, 20, 192, 18},
            {8007, K::kDefaultButton, text::kTipButton, 71, 45, 60, 16},

@@ -10,7 +10,7 @@ namespace ostrel::ui {
 
 enum class ControlKind {
   kGroupBox,
-  kLabelLeft,   // wraps, as a left-aligned static does
+  kLabelLeft,  // wraps, as a left-aligned static does
   kLabelRight,
   kAddress,     // the four-field IPv4 address control
   kEdit,        // one line, auto-scrolling

@@ -62,11 +62,13 @@ void Handle(const std::string& raw) {
   if (line.verb == "caption") {
     // The caption is the rest after the verb; Parse took its first word.
     const size_t space = raw.find(' ');
-    g_window->SetCaption(space == std::string::npos ? "" : protocol::Unescape(raw.substr(space + 1)));
+    g_window->SetCaption(space == std::string::npos ? ""
+                                                    : protocol::Unescape(raw.substr(space + 1)));
   } else if (line.verb == "set") {
     g_window->SetText(line.number, line.rest);
   } else if (line.verb == "get") {
-    Send("text " + std::to_string(line.number) + " " + protocol::Escape(g_window->GetText(line.number)));
+    Send("text " + std::to_string(line.number) + " " +
+         protocol::Escape(g_window->GetText(line.number)));
   } else if (line.verb == "enable") {
     g_window->SetEnabled(line.word != "0");
   } else if (line.verb == "show") {
@@ -101,7 +103,8 @@ int Show(const std::string& what) {
   if (what == "message") {
     g_window = UiWindow::MakeMessage(MessageButtons::kYesNo, "question", SendPress);
     char text[512];
-    std::snprintf(text, sizeof text, text::kAuditIpConfirm, "4401060001", "\xd1\xf9\xc0\xfd\xcd\xf8\xb0\xc9");
+    std::snprintf(text, sizeof text, text::kAuditIpConfirm, "4401060001",
+                  "\xd1\xf9\xc0\xfd\xcd\xf8\xb0\xc9");
     g_window->SetCaption("ostrel");
     g_window->SetText(protocol::kMessageTextItem, Utf8(text));
   } else {
@@ -116,8 +119,9 @@ int Show(const std::string& what) {
       g_window->SetText(8001, "8998");
     } else if (id == 8001) {
       std::string notices;
-      const char* samples[][3] = {{"Network maintenance on Sunday", "City centre", "2026-12-01 09:00:00"},
-                                  {"New registration rules", "City centre", "2026-12-10 14:30:00"}};
+      const char* samples[][3] = {
+          {"Network maintenance on Sunday", "City centre", "2026-12-01 09:00:00"},
+          {"New registration rules", "City centre", "2026-12-10 14:30:00"}};
       for (const auto& s : samples) {
         char entry[512];
         std::snprintf(entry, sizeof entry, text::kNoticeEntry, notices.c_str(), s[0], s[1], s[2]);
@@ -139,8 +143,9 @@ int Main(int argc, char** argv) {
     return Show(argv[2]);
   }
   if (argc != 1) {
-    std::fprintf(stderr, "usage: ostrel-ui (spoken to on its input)\n"
-                         "       ostrel-ui --show 8000|8001|8002|message\n");
+    std::fprintf(stderr,
+                 "usage: ostrel-ui (spoken to on its input)\n"
+                 "       ostrel-ui --show 8000|8001|8002|message\n");
     return 2;
   }
   // Fails with FLTK's own exit when there is no display: the library then

@@ -12,6 +12,8 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xatom.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +21,6 @@
 #include "address_control.h"
 #include "text/ui_texts.h"
 #include "ui/window_protocol.h"
-#include <FL/x.H>
-#include <X11/Xatom.h>
 
 namespace ostrel::ui {
 
@@ -215,7 +215,10 @@ UiWindow* UiWindow::MakeMessage(MessageButtons buttons, const std::string& icon,
     mark->labelfont(FL_HELVETICA_BOLD);
     mark->labelsize(20);
     window->Add(-1, "icon", mark,
-                icon == "question" ? "?" : icon == "information" ? "i" : icon == "error" ? "x" : "!");
+                icon == "question"      ? "?"
+                : icon == "information" ? "i"
+                : icon == "error"       ? "x"
+                                        : "!");
   }
   auto* text = new Fl_Box(0, 0, 10, 10);
   text->align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
@@ -441,8 +444,8 @@ void UiWindow::RemoveReport() {
 void UiWindow::WriteReport() const {
   const std::string path = ReportPath();
   if (path.empty() || !const_cast<UiWindow*>(this)->shown()) return;
-  std::string report = "window " + std::to_string(fl_xid(const_cast<UiWindow*>(this))) + " " + x_class_ + " " +
-                       std::to_string(x()) + " " + std::to_string(y()) + " " +
+  std::string report = "window " + std::to_string(fl_xid(const_cast<UiWindow*>(this))) + " " +
+                       x_class_ + " " + std::to_string(x()) + " " + std::to_string(y()) + " " +
                        std::to_string(w()) + " " + std::to_string(h()) + " " +
                        (enabled_ ? "1" : "0") + " " + protocol::Escape(caption_) + "\n";
   for (const Control& c : controls_) {

@@ -48,7 +48,7 @@ class UiWindow : public Fl_Double_Window {
   UiWindow(int w, int h, std::string x_class, Sender sender);
   void Add(int id, const char* kind, Fl_Widget* widget, const std::string& text);
   void Press(int id);
-  void Close();  // the close box or Escape
+  void Close();   // the close box or Escape
   void Layout();  // a message box sizes itself to its text
   const Control* Find(int id) const;
   static void Pressed(Fl_Widget* widget, void* data);
