@@ -33,6 +33,7 @@ namespace {
 
 using testing::Utf8;
 using testing::WindowReport;
+using testing::Within;
 using Clock = std::chrono::steady_clock;
 
 // 卡号12345678已从PC-07换到PC-12 as GBK.
@@ -40,23 +41,11 @@ constexpr char kTipText[] =
     "\xbf\xa8\xba\xc5"
     "12345678\xd2\xd1\xb4\xd3PC-07\xbb\xbb\xb5\xbdPC-12";
 
-template <typename T>
-bool Within(std::future<T>& result, int ms) {
-  return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
-}
-
 std::string Countdown(int n) { return Utf8(PrintfText(text::kTipButtonCountdown, n)); }
 
 class DialogWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(x_.ok()) << "Xvfb did not start"; }
-
-  std::string WaitForWindow(const std::string& x_class, WindowReport* report = nullptr) {
-    const std::vector<std::string> ids = x_.WaitForWindows(x_class);
-    if (ids.empty()) return "";
-    if (report != nullptr) *report = x_.WaitForReport(ids[0]);
-    return ids[0];
-  }
 
   // The window's size from the X server, and its controls' places as the
   // program reports them, against the template's dialog units.
@@ -108,7 +97,7 @@ TEST_F(DialogWindowsTest, ATipCountsDownOnItsButtonAndClosesItselfAfterElevenSec
   auto result = std::async(std::launch::async, [&] { return tip.DoModal(); });
   testing::EndIfPending end_result(&x_, &result);
   WindowReport report;
-  const std::string window = WaitForWindow("ostrel-8002", &report);
+  const std::string window = x_.WaitForWindow("ostrel-8002", &report);
   ASSERT_FALSE(window.empty());
   ExpectTemplateGeometry(window, report, kTipTemplate);
   EXPECT_EQ(Utf8(kTipText), report.Text(kTipTextItem));
@@ -129,7 +118,7 @@ TEST_F(DialogWindowsTest, AClickOnTheTipsButtonClosesItAndStopsTheCount) {
   tip.SetTipText(kTipText);
   auto result = std::async(std::launch::async, [&] { return tip.DoModal(); });
   testing::EndIfPending end_result(&x_, &result);
-  const std::string window = WaitForWindow("ostrel-8002");
+  const std::string window = x_.WaitForWindow("ostrel-8002");
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(WaitForText(window, kTipButtonItem, Countdown(9)));
   x_.ClickControl(window, kTipButtonItem);
@@ -155,7 +144,7 @@ TEST_F(DialogWindowsTest, TwoTipsAndAMessageBoxFromThreeThreadsStayIndependent) 
   testing::EndIfPending end_b(&x_, &b);
   testing::EndIfPending end_box(&x_, &box);
   EXPECT_EQ(2u, x_.WaitForWindows("ostrel-8002", 2).size());
-  const std::string box_window = WaitForWindow("ostrel-message");
+  const std::string box_window = x_.WaitForWindow("ostrel-message");
   ASSERT_FALSE(box_window.empty());
   // Each tip ends on its own time; the box waits for its answer.
   ASSERT_TRUE(Within(a, 5000));
@@ -174,7 +163,7 @@ class AuditIpWindowTest : public DialogWindowsTest {
 
   void Open() {
     result_ = std::async(std::launch::async, [this] { return dialog_.DoModal(); });
-    window_ = WaitForWindow("ostrel-8000");
+    window_ = x_.WaitForWindow("ostrel-8000");
     ASSERT_FALSE(window_.empty());
   }
 
@@ -193,7 +182,7 @@ class AuditIpWindowTest : public DialogWindowsTest {
   // The message box now open: its text; it is closed with its first button.
   std::string AnswerMessage(int button) {
     WindowReport report;
-    const std::string box = WaitForWindow("ostrel-message", &report);
+    const std::string box = x_.WaitForWindow("ostrel-message", &report);
     if (box.empty()) return "<no message box>";
     EXPECT_FALSE(report.window.empty());
     x_.ClickControl(box, button);
@@ -327,7 +316,7 @@ TEST_F(DialogWindowsTest, TheNoticeDialogListsNoticesAndItsButtonStartsTheViewer
   auto result = std::async(std::launch::async, [&] { return dialog.DoModal(); });
   testing::EndIfPending end_result(&x_, &result);
   WindowReport report;
-  const std::string window = WaitForWindow("ostrel-8001", &report);
+  const std::string window = x_.WaitForWindow("ostrel-8001", &report);
   ASSERT_FALSE(window.empty());
   ExpectTemplateGeometry(window, report, kNoticeTemplate);
   std::string listed;

@@ -144,6 +144,13 @@ std::vector<std::string> XDisplay::WaitForWindows(const std::string& x_class, si
   return ids;
 }
 
+std::string XDisplay::WaitForWindow(const std::string& x_class, WindowReport* report) {
+  const std::vector<std::string> ids = WaitForWindows(x_class);
+  if (ids.empty()) return "";
+  if (report != nullptr) *report = WaitForReport(ids[0]);
+  return ids[0];
+}
+
 bool XDisplay::WaitUntilGone(const std::string& window, int timeout_ms) {
   for (int waited = 0; waited <= timeout_ms; waited += 50) {
     if (!Run({"/usr/bin/xwininfo", "-id", window})) return true;

@@ -62,6 +62,9 @@ class XDisplay {
   std::vector<std::string> WaitForWindows(const std::string& x_class, size_t count = 1,
                                           int timeout_ms = 10000);
   std::vector<std::string> Windows(const std::string& x_class);
+  // The first window of the class, with its first report (optional); ""
+  // when none came.
+  std::string WaitForWindow(const std::string& x_class, WindowReport* report = nullptr);
   bool WaitUntilGone(const std::string& window, int timeout_ms = 10000);
 
   Geometry GetGeometry(const std::string& window);
@@ -89,6 +92,12 @@ class XDisplay {
   std::string saved_display_;
   bool had_display_ = false;
 };
+
+// True when the window's result came within `ms`.
+template <typename T>
+bool Within(std::future<T>& result, int ms) {
+  return result.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+}
 
 // Declared after the future of a window: should the test stop early, with
 // the window still open, it stops the display, so that the window ends

@@ -23,6 +23,7 @@ namespace ostrel::ui {
 namespace {
 
 using testing::WindowReport;
+using testing::Within;
 using testing::XDisplay;
 using Ms = std::chrono::milliseconds;
 
@@ -31,11 +32,6 @@ constexpr char kCaption[] = "\xcc\xe1\xca\xbe";
 constexpr char kText[] =
     "\xcf\xb5\xcd\xb3\xcc\xe1\xca\xbe\xa3\xba\xca\xb5\xc3\xfb\xb3\xcc\xd0\xf2\xd3\xeb\xd6\xd0\xd0"
     "\xc4\xc1\xaa\xcf\xb5\xca\xa7\xb0\xdc\xa3\xa1";
-
-template <typename T>
-bool Within(std::future<T>& result, int ms) {
-  return result.wait_for(Ms(ms)) == std::future_status::ready;
-}
 
 Message Question(const std::string& text = kText) {
   Message m;
@@ -71,14 +67,6 @@ class WindowViewTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(x_.ok()) << "Xvfb did not start"; }
 
-  // The one window of the class, with its first report.
-  std::string WaitForWindow(const std::string& x_class, WindowReport* report = nullptr) {
-    const std::vector<std::string> ids = x_.WaitForWindows(x_class);
-    if (ids.empty()) return "";
-    if (report != nullptr) *report = x_.WaitForReport(ids[0]);
-    return ids[0];
-  }
-
   testing::TempSite site_;
   XDisplay x_;
 };
@@ -94,7 +82,7 @@ TEST_F(WindowViewTest, AMessageBoxShowsItsTextsAndTakesTheButtonPressed) {
         std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
     testing::EndIfPending end_result(&x_, &result);
     WindowReport report;
-    const std::string window = WaitForWindow("ostrel-message", &report);
+    const std::string window = x_.WaitForWindow("ostrel-message", &report);
     ASSERT_FALSE(window.empty()) << c.how;
     EXPECT_EQ(testing::Utf8(kCaption), report.caption);
     EXPECT_EQ(testing::Utf8(kText), report.Text(0xffff));
@@ -124,7 +112,7 @@ TEST_F(WindowViewTest, EscapeAndTheCloseOfAnOkBoxAnswerOk) {
   auto result = std::async(std::launch::async, [&] { return WindowView().ShowMessage(m); });
   testing::EndIfPending end_result(&x_, &result);
   WindowReport report;
-  const std::string window = WaitForWindow("ostrel-message", &report);
+  const std::string window = x_.WaitForWindow("ostrel-message", &report);
   ASSERT_FALSE(window.empty());
   // Without a caption of its own the box carries the library's name.
   EXPECT_EQ("ostrel", report.caption);
@@ -165,7 +153,7 @@ TEST_F(WindowViewTest, TextsTravelAsUtf8AndComeBackAsGbk) {
     TextDialog dialog(c.text);
     auto result = std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
     testing::EndIfPending end_result(&x_, &result);
-    const std::string window = WaitForWindow("ostrel-8002");
+    const std::string window = x_.WaitForWindow("ostrel-8002");
     ASSERT_FALSE(window.empty()) << c.name;
     const WindowReport report = x_.WaitForReport(window);
     // Compared whole, reported by size: a failure must not print 10,000 bytes.
@@ -180,42 +168,28 @@ TEST_F(WindowViewTest, TextsTravelAsUtf8AndComeBackAsGbk) {
   }
 }
 
-TEST_F(WindowViewTest, AKilledWindowEndsItsDialogCancelledAndItsBoxWithTheDefault) {
-  TextDialog dialog("text");
-  auto dialog_result =
-      std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
-  auto box_result =
-      std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
-  testing::EndIfPending end_dialog_result(&x_, &dialog_result);
-  testing::EndIfPending end_box_result(&x_, &box_result);
-  for (const char* x_class : {"ostrel-8002", "ostrel-message"}) {
-    WindowReport report;
-    ASSERT_FALSE(WaitForWindow(x_class, &report).empty()) << x_class;
-    ASSERT_GT(report.pid, 0);
-    kill(report.pid, SIGKILL);
+TEST_F(WindowViewTest, AKilledWindowOrAVanishedDisplayEndsDialogsCancelledAndBoxesWithDefault) {
+  for (const bool display_goes : {false, true}) {
+    TextDialog dialog("text");
+    auto dialog_result =
+        std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
+    auto box_result =
+        std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
+    testing::EndIfPending end_dialog_result(&x_, &dialog_result);
+    testing::EndIfPending end_box_result(&x_, &box_result);
+    for (const char* x_class : {"ostrel-8002", "ostrel-message"}) {
+      WindowReport report;
+      ASSERT_FALSE(x_.WaitForWindow(x_class, &report).empty()) << x_class;
+      ASSERT_GT(report.pid, 0);
+      if (!display_goes) kill(report.pid, SIGKILL);
+    }
+    if (display_goes) x_.Stop();
+    ASSERT_TRUE(Within(dialog_result, 5000)) << display_goes;
+    EXPECT_EQ(kIdCancel, dialog_result.get()) << display_goes;
+    ASSERT_TRUE(Within(box_result, 5000)) << display_goes;
+    EXPECT_EQ(kIdNo, box_result.get()) << display_goes;
   }
-  ASSERT_TRUE(Within(dialog_result, 5000));
-  EXPECT_EQ(kIdCancel, dialog_result.get());
-  ASSERT_TRUE(Within(box_result, 5000));
-  EXPECT_EQ(kIdNo, box_result.get());
-}
-
-TEST_F(WindowViewTest, ADisplayThatGoesAwayEndsEveryWindow) {
-  TextDialog dialog("text");
-  auto dialog_result =
-      std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
-  auto box_result =
-      std::async(std::launch::async, [] { return WindowView().ShowMessage(Question()); });
-  testing::EndIfPending end_dialog_result(&x_, &dialog_result);
-  testing::EndIfPending end_box_result(&x_, &box_result);
-  ASSERT_FALSE(WaitForWindow("ostrel-8002").empty());
-  ASSERT_FALSE(WaitForWindow("ostrel-message").empty());
-  x_.Stop();
-  ASSERT_TRUE(Within(dialog_result, 5000));
-  EXPECT_EQ(kIdCancel, dialog_result.get());
-  ASSERT_TRUE(Within(box_result, 5000));
-  EXPECT_EQ(kIdNo, box_result.get());
-  // And the next windows, with no display to go to, take the defaults at once.
+  // With no display left, the next windows take the defaults at once.
   EXPECT_EQ(kIdNo, WindowView().ShowMessage(Question()));
   TextDialog again("text");
   EXPECT_EQ(kIdCancel, WindowView().RunDialog(&again));
@@ -265,7 +239,7 @@ TEST_F(WindowViewTest, AProgramThatFailsOrStallsNeverHangsTheHost) {
 TEST_F(WindowViewTest, UnloadingTheLibraryEndsOpenWindows) {
   TextDialog dialog("text");
   auto result = std::async(std::launch::async, [&] { return WindowView().RunDialog(&dialog); });
-  const std::string window = WaitForWindow("ostrel-8002");
+  const std::string window = x_.WaitForWindow("ostrel-8002");
   ASSERT_FALSE(window.empty());
   RaiseLibraryStopping();
   const bool ended = Within(result, 3000);
