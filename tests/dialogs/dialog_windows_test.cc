@@ -247,7 +247,7 @@ TEST_F(AuditIpWindowTest, APortOf12aIsRefusedBeforeAnyQuery) {
   TypeInto(kAuditIpAddressItem, "127.0.0.1");
   TypeInto(kAuditIpPortItem, "12a");
   ASSERT_TRUE(WaitForText(window_, kAuditIpPortItem, "12a"));
-  x_.ClickControl(window_, ui::kIdOk);
+  x_.Key("Return");  // OK, the dialog's default
   EXPECT_EQ(Utf8(text::kAuditIpNotInteger), AnswerMessage(ui::kIdOk));
   EXPECT_FALSE(Within(result_, 300)) << "the dialog stays open";
   EXPECT_FALSE(sim.WaitFor("] identity", 1, 200));

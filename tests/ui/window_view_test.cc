@@ -15,6 +15,7 @@
 
 #include "base/library_state.h"
 #include "platform/encoding.h"
+#include "testing/child_process.h"
 #include "testing/temp_site.h"
 #include "testing/x_display.h"
 #include "ui/ui.h"
@@ -247,6 +248,29 @@ TEST_F(WindowViewTest, UnloadingTheLibraryEndsOpenWindows) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(kIdCancel, result.get());
   EXPECT_TRUE(x_.WaitUntilGone(window, 3000));
+}
+
+TEST_F(WindowViewTest, ShowDrawsEachWindowWithSampleTexts) {
+  for (const std::string what : {"8000", "8001", "8002", "message"}) {
+    testing::ChildProcess program({getenv("OSTREL_UI_PROGRAM"), "--show", what});
+    WindowReport report;
+    const std::string window = x_.WaitForWindow("ostrel-" + what, &report);
+    ASSERT_FALSE(window.empty()) << what;
+    EXPECT_FALSE(report.caption.empty()) << what;
+    const int text_item = what == "8000"   ? 8000
+                          : what == "8001" ? 8002
+                          : what == "8002" ? 8005
+                                           : 0xffff;
+    EXPECT_NE("", report.Text(text_item)) << what;
+    // Closed as the operator closes it: Escape, or No in the question box.
+    if (what == "message") {
+      x_.ClickControl(window, kIdNo);
+    } else {
+      x_.Click(window, 2, 2);
+      x_.Key("Escape");
+    }
+    EXPECT_EQ(0, program.Wait(5000)) << what;
+  }
 }
 
 TEST(WindowViewWithoutDisplay, TakesTheHeadlessAnswersAtOnce) {

@@ -47,6 +47,8 @@ class Field : public Fl_Input {
     if (typed != nullptr && typed[0] != '\0' && Fl::event_length() == 1 &&
         !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
       const char c = typed[0];
+      // Enter, Escape and the other control keys go on to the dialog.
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return Fl_Input::handle(event);
       if (c == '.' || c == ' ') {
         if (size() > 0 && index < 3) control->FocusField(index + 1, false);
         return 1;

@@ -70,7 +70,7 @@ class GroupBox : public Fl_Box {
   }
 };
 
-// The text of a message box: it owns its text with a fixed place on screen.
+// The notice list: read-only, wrapped, with a vertical scroll bar.
 class NoticeText : public Fl_Text_Display {
  public:
   NoticeText(int x, int y, int w, int h) : Fl_Text_Display(x, y, w, h) {
@@ -78,7 +78,14 @@ class NoticeText : public Fl_Text_Display {
     wrap_mode(WRAP_AT_BOUNDS, 0);
   }
   ~NoticeText() override { buffer(nullptr); }
-  void SetText(const std::string& text) { text_.text(LabelText(text).c_str()); }
+  // Shown as it is, but for Windows' "\r\n" line ends.
+  void SetText(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+      if (c != '\r') shown += c;
+    }
+    text_.text(shown.c_str());
+  }
 
  private:
   Fl_Text_Buffer text_;
