@@ -171,7 +171,9 @@ class AuditIpWindowTest : public DialogWindowsTest {
   void TypeInto(int id, const std::string& text) {
     x_.ClickControl(window_, id);
     if (id == kAuditIpAddressItem) {
-      const testing::WindowControl* c = x_.WaitForReport(window_).Find(id);
+      const WindowReport report = x_.WaitForReport(window_);
+      const testing::WindowControl* c = report.Find(id);
+      ASSERT_NE(nullptr, c);
       x_.Click(window_, c->x + 8, c->y + c->h / 2);  // the first field
     }
     x_.Key("ctrl+a");

@@ -163,3 +163,9 @@ int Main(int argc, char** argv) {
 }  // namespace ostrel::ui
 
 int main(int argc, char** argv) { return ostrel::ui::Main(argc, argv); }
+
+// Under the leak checker of the sanitizer builds: fontconfig and Xlib, under
+// FLTK, keep their caches to the process's end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libX11.so\nleak:libfltk.so\nleak:libXft.so\n";
+}
