@@ -24,6 +24,18 @@ inline constexpr char kAuditIpConfirm[] =
 inline constexpr char kAuditIpNotInteger[] =
     "\xc7\xeb\xca\xe4\xc8\xeb\xd2\xbb\xb8\xf6\xd5\xfb\xca\xfd\xa1\xa3";
 
+// The dialog's controls.
+// 网吧硬件审计
+inline constexpr char kAuditIpGroup[] = "\xcd\xf8\xb0\xc9\xd3\xb2\xbc\xfe\xc9\xf3\xbc\xc6";
+// IP地址：
+inline constexpr char kAuditIpAddressLabel[] = "IP\xb5\xd8\xd6\xb7\xa3\xba";
+// 通讯端口：
+inline constexpr char kAuditIpPortLabel[] = "\xcd\xa8\xd1\xb6\xb6\xcb\xbf\xda\xa3\xba";
+// 确定(&K)
+inline constexpr char kAuditIpOkButton[] = "\xc8\xb7\xb6\xa8(&K)";
+// 取消(&C)
+inline constexpr char kAuditIpCancelButton[] = "\xc8\xa1\xcf\xfb(&C)";
+
 }  // namespace ostrel::text
 
 #endif  // OSTREL_TEXT_DIALOGS_AUDIT_IP_TEXTS_H_

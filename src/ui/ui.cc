@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "base/trace.h"
+#include "ui/window_view.h"
 
 namespace ostrel::ui {
 
@@ -23,8 +24,8 @@ class Headless : public View {
 
 std::atomic<View*> g_view{nullptr};
 
-// The window program's view joins here once it exists.
-View& DefaultView() { return HeadlessView(); }
+// The window program's view is headless itself when no window can be shown.
+View& DefaultView() { return WindowView(); }
 
 }  // namespace
 
