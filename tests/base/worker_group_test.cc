@@ -41,7 +41,7 @@ TEST(WorkerGroupTest, StopEndsLongWaitsAndJoinsEveryThread) {
         << "an hour's wait ends at the stop";
     EXPECT_EQ(4, returned.load());
     EXPECT_EQ(0u, group.running());
-    EXPECT_EQ(baseline, ThreadCount());
+    EXPECT_EQ(baseline, testing::SettledThreadCount(getpid(), baseline));
 
     // Started after the stop: returns at once and is joined too.
     ASSERT_TRUE(group.Start("late", [&](const StopSignal& stop) {
@@ -49,7 +49,7 @@ TEST(WorkerGroupTest, StopEndsLongWaitsAndJoinsEveryThread) {
     }));
   }
   EXPECT_EQ(5, returned.load());
-  EXPECT_EQ(baseline, ThreadCount());
+  EXPECT_EQ(baseline, testing::SettledThreadCount(getpid(), baseline));
 }
 
 TEST(WorkerGroupTest, AWorkerThatEndsTheProcessDoesNotWaitForItself) {

@@ -55,7 +55,13 @@ int Loop(const char* path, int rounds) {
     auto start = std::chrono::steady_clock::now();
     dlclose(handle);
     auto took = std::chrono::steady_clock::now() - start;
-    const int after = ThreadCount();
+    // A joined worker stays listed for a moment while the kernel finishes
+    // its exit.
+    int after = ThreadCount();
+    for (int wait = 0; after != baseline && wait < 2000; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      after = ThreadCount();
+    }
     if (i == 0) std::printf("workers %d\n", loaded - baseline);
     if (after != baseline) {
       std::printf("round %d: %d threads after unload, %d before load\n", i, after, baseline);

@@ -150,4 +150,14 @@ std::vector<std::string> ThreadNames(pid_t pid) {
   return names;
 }
 
+size_t SettledThreadCount(pid_t pid, size_t expected, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  size_t count = ThreadNames(pid).size();
+  while (count != expected && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    count = ThreadNames(pid).size();
+  }
+  return count;
+}
+
 }  // namespace ostrel::testing

@@ -52,6 +52,11 @@ class ChildProcess {
 // The names of the threads of a process (/proc/<pid>/task/*/comm).
 std::vector<std::string> ThreadNames(pid_t pid);
 
+// How many threads a process has once `expected` is reached or `timeout_ms`
+// has passed. A joined thread stays listed for a moment while the kernel
+// finishes its exit, so a count taken at once may still include it.
+size_t SettledThreadCount(pid_t pid, size_t expected, int timeout_ms = 2000);
+
 }  // namespace ostrel::testing
 
 #endif  // OSTREL_TESTS_TESTING_CHILD_PROCESS_H_
