@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "centre/centre_client.h"
+#include "loopback_server.h"
 #include "ostrel/ostrel.h"
 #include "platform/socket.h"
 
@@ -18,51 +19,24 @@ using platform::SocketHandle;
 
 // Answers every packet with "OK" until its connection ends; one connection
 // after another until stopped.
-class OkCentre {
+void ServeOk(SocketHandle s) {
+  platform::SetNoDelay(s);
+  const PACKET_HEAD reply_head = MakePacketHead(kCmdCheckVer, 2);
+  std::string reply(reinterpret_cast<const char*>(&reply_head), sizeof reply_head);
+  reply += "OK";
+  char head[8];
+  std::string body;
+  while (platform::ReceiveAll(s, head, sizeof head)) {
+    body.resize(PacketBodyLength(*reinterpret_cast<const PACKET_HEAD*>(head)));
+    if (!platform::ReceiveAll(s, body.data(), body.size())) return;
+    platform::SendSome(s, reply.data(), reply.size());
+  }
+}
+
+class OkCentre : public LoopbackServer {
  public:
-  OkCentre() : listener_(platform::ListenTcp(platform::kLoopbackAddress, 0, 64)) {
-    thread_ = std::thread([this] {
-      for (;;) {
-        SocketHandle s = platform::AcceptConnection(listener_);
-        if (s == platform::kInvalidSocket || stop_) {
-          platform::CloseSocket(s);
-          return;
-        }
-        Serve(s);
-        platform::CloseSocket(s);
-      }
-    });
-  }
-  ~OkCentre() {
-    stop_ = true;
-    SocketHandle wake = platform::OpenTcpSocket();
-    platform::ConnectSocket(wake, platform::kLoopbackAddress, port(), 1000);
-    thread_.join();
-    platform::CloseSocket(wake);
-    platform::CloseSocket(listener_);
-  }
-  uint16_t port() const { return platform::LocalPort(listener_); }
-
- private:
-  static void Serve(SocketHandle s) {
-    platform::SetNoDelay(s);
-    const PACKET_HEAD reply_head = MakePacketHead(kCmdCheckVer, 2);
-    std::string reply(reinterpret_cast<const char*>(&reply_head), sizeof reply_head);
-    reply += "OK";
-    char head[8];
-    std::string body;
-    while (platform::ReceiveAll(s, head, sizeof head)) {
-      body.resize(PacketBodyLength(*reinterpret_cast<const PACKET_HEAD*>(head)));
-      if (!platform::ReceiveAll(s, body.data(), body.size())) return;
-      platform::SendSome(s, reply.data(), reply.size());
-    }
-  }
-
-  SocketHandle listener_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  OkCentre() : LoopbackServer(64, ServeOk) {}
 };
-
 void BM_CheckExchange(benchmark::State& state) {
   OkCentre centre;
   CCenterClient client;

@@ -13,6 +13,7 @@
 #include "hwaudit/audit_client.h"
 #include "hwaudit/audit_records.h"
 #include "hwaudit/forwarder.h"
+#include "loopback_server.h"
 #include "ostrel/id_log.h"
 #include "platform/socket.h"
 #include "testing/temp_site.h"
@@ -25,36 +26,13 @@ using platform::SocketHandle;
 constexpr int kRecords = 500;
 
 // Reads one 200-byte request per connection, answers "OK" and closes.
-class OkServer {
+class OkServer : public LoopbackServer {
  public:
-  OkServer() : listener_(platform::ListenTcp(platform::kLoopbackAddress, 0, 128)) {
-    thread_ = std::thread([this] {
-      char request[kAuditRequestSize];
-      for (;;) {
-        SocketHandle s = platform::AcceptConnection(listener_);
-        if (s == platform::kInvalidSocket || stop_) {
-          platform::CloseSocket(s);
-          return;
-        }
-        if (platform::ReceiveAll(s, request, sizeof request)) platform::SendAll(s, "OK", 2);
-        platform::CloseSocket(s);
-      }
-    });
-  }
-  ~OkServer() {
-    stop_ = true;
-    SocketHandle wake = platform::OpenTcpSocket();
-    platform::ConnectSocket(wake, platform::kLoopbackAddress, port(), 1000);
-    thread_.join();
-    platform::CloseSocket(wake);
-    platform::CloseSocket(listener_);
-  }
-  uint16_t port() const { return platform::LocalPort(listener_); }
-
- private:
-  SocketHandle listener_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  OkServer()
+      : LoopbackServer(128, [](SocketHandle s) {
+          char request[kAuditRequestSize];
+          if (platform::ReceiveAll(s, request, sizeof request)) platform::SendAll(s, "OK", 2);
+        }) {}
 };
 
 std::string TodaysLog(int records) {
